@@ -27,7 +27,8 @@ int default_port(std::string_view name) {
     if (!name.starts_with(f.name)) continue;
     const std::string_view digits = name.substr(f.name.size());
     // The kernel's own names: digits alone, no leading zero.
-    if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return 0;
+    if (digits.empty() || digits[0] < '0' || digits[0] > '9') return 0;
+    if (digits.size() > 1 && digits[0] == '0') return 0;
     int index = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
     if (ec != std::errc() || end != digits.data() + digits.size()) return 0;
