@@ -14,7 +14,8 @@ TEST(CauseLine, WhatThenTheReasonThenTheAdvice) {
     ErrorCause cause;
     std::string line;
   } cases[] = {
-      {{.what = "shop.txt", .system_error = EROFS}, "pat-downloader: shop.txt: Read-only file system"},
+      {{.what = "shop.txt", .system_error = EROFS},
+       "pat-downloader: shop.txt: Read-only file system"},
       {{.what = "port 3 (/dev/ttyUSB0)", .system_error = EIO, .detail = "the device went away"},
        "pat-downloader: port 3 (/dev/ttyUSB0): the device went away: Input/output error"},
       {{.what = "port 3 (/dev/ttyUSB0)", .detail = "nothing received in 60 seconds"},

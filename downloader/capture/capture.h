@@ -40,6 +40,6 @@ struct CaptureResult {
 // so, and the output name is as it was before the capture. For a capture
 // converted later, download_at names the output from the first byte.
 CaptureResult capture_download(Console& console, FileTable& files, const CaptureClock& clock,
-                      const CaptureOrder& order, Text& download_at);
+                               const CaptureOrder& order, Text& download_at);
 
 }  // namespace pat

@@ -166,8 +166,10 @@ constexpr int name_change_retries = 8;
 DiskOpening open_disk_file(std::string_view name, FileMode mode, Emptying emptying) {
   // The program never creates a name that kill_files would read as a
   // pattern; a NUL would silently cut the name short.
-  if (holds_wildcard_or_nul(name))
-    raise_error(err::file_not_found, file_cause(system_name(name), 0, "a name may not hold * or ?"));
+  if (holds_wildcard_or_nul(name)) {
+    raise_error(err::file_not_found,
+                file_cause(system_name(name), 0, "a name may not hold * or ?"));
+  }
   if (mode != mode_input && mode != mode_output && mode != mode_random)
     raise_error(err::bad_file_mode);
 
@@ -190,7 +192,8 @@ DiskOpening open_disk_file(std::string_view name, FileMode mode, Emptying emptyi
     if (still_named(fd, path)) break;
     ::close(fd);
     if (attempt == name_change_retries)
-      raise_error(err::permission_denied, file_cause(path, 0, "it kept changing while opened"));
+      raise_error(err::permission_denied,
+                  file_cause(path, 0, "it was renamed or deleted while it was opened"));
   }
 
   struct stat st;

@@ -204,7 +204,8 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
     raise_error(number, file_cause(both, error));
   };
   const NameChangeLock lock(AT_FDCWD, from);
-  if (lock.held_elsewhere()) raise_error(err::path_file_access, file_cause(from, 0, locked_elsewhere));
+  if (lock.held_elsewhere())
+    raise_error(err::path_file_access, file_cause(from, 0, locked_elsewhere));
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (!no_noreplace_rename(errno)) refuse(errno);
     // A hard link cannot replace an existing name either.

@@ -29,8 +29,9 @@ std::string link_target(const std::string& path);
 // matched by its device number (whichever node opened it), anything else by
 // its inode. At most `most` of them. Processes whose descriptors this user
 // may not read are not seen.
-std::vector<PortHolder> processes_holding(const struct stat& node, const std::string& proc,
-                                          std::size_t most = std::numeric_limits<std::size_t>::max());
+std::vector<PortHolder> processes_holding(
+    const struct stat& node, const std::string& proc,
+    std::size_t most = std::numeric_limits<std::size_t>::max());
 
 // What the trouble of the failure needs to be told.
 PortFacts survey_port(const PortFailure& failure, const SystemRoots& roots);

@@ -53,7 +53,8 @@ std::string port_label(int port) {
 
 int open_serial_port(const SerialSettings& settings) {
   const std::string path = port_device_path(settings.port);
-  const PortFailure failure{.port = settings.port, .device = path, .link_target = link_target(path)};
+  const PortFailure failure{
+      .port = settings.port, .device = path, .link_target = link_target(path)};
   if (path.empty()) refuse(-1, false, failure, ENOENT);
   // Non-blocking, so that the open does not wait for a carrier.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
