@@ -6,7 +6,7 @@
 #include "downloader/console/line_entry.h"
 #include "downloader/console/number_format.h"
 #include "downloader/files/file_identity.h"
-#include "downloader/files/temporary_name.h"
+#include "downloader/files/name_extension.h"
 #include "downloader/formats.h"
 
 namespace pat {
@@ -96,23 +96,18 @@ void run_dialogue(Program& p) {
       s.output_format = ask_number(c, 12, 2, "Select ");
     } while (!format_answer_taken(s.output_format));
 
-    const long point = string_instr(s.file_name, ".");
     const FormatChoice choice = choose_format(s.output_format, s.report_format);
     s.extension = Text(choice.extension);
     s.summary_report = choice.summary_report;
     s.output_format = choice.output_format;
-    if (point == 0) {
-      s.file_name = s.file_name + "." + s.extension;
-    } else {
-      s.file_name = string_left(s.file_name, point) + s.extension;
-    }
+    s.file_name = with_extension(s.file_name, s.extension);
 
     s.temporary_agreed.reset();
     if (!may_overwrite(c, s, s.file_name, s.output_agreed)) continue;
     // The conversion deletes whatever stands under its temporary name, a
     // download kept by an earlier run among them.
     if (choice.temporary_extension.empty() ||
-        may_overwrite(c, s, temporary_name(s.file_name, choice.temporary_extension),
+        may_overwrite(c, s, with_extension(s.file_name, choice.temporary_extension),
                       s.temporary_agreed))
       return;
   }
