@@ -12,10 +12,10 @@
 namespace pat {
 namespace {
 
-float ask_number(Console& c, int row, int column, std::string_view prompt) {
+float ask_number(Console& c, int row, int column, std::string_view prompt, AnswerKind kind) {
   c.locate_cursor(row, column);
   c.print_to_screen(prompt, false);
-  return input_statement(c, AnswerKind::answer_number, true).number;
+  return input_statement(c, kind, true).number;
 }
 
 void blank_run(Console& c, int row, int column, int count) {
@@ -49,7 +49,9 @@ void run_dialogue(Program& p) {
   RunSettings& s = p.settings;
 
   do {
-    s.port_number = ask_number(c, 2, 2, "Enter COM port number #");
+    // The port takes any number: one that names no port is a port that does
+    // not answer.
+    s.port_number = ask_number(c, 2, 2, "Enter COM port number #", AnswerKind::answer_number);
   } while (!(s.port_number > 0));
   s.port_text = string_ltrim(single_to_string(s.port_number));
 
@@ -61,7 +63,7 @@ void run_dialogue(Program& p) {
   c.print_line(" 3 - 28800");
   do {
     blank_run(c, 9, 2, 28);
-    s.baud_choice = ask_number(c, 9, 2, "? ");
+    s.baud_choice = ask_number(c, 9, 2, "? ", AnswerKind::answer_whole_number);
   } while (!(s.baud_choice > 0 && s.baud_choice < 4));
 
   for (;;) {
@@ -93,7 +95,7 @@ void run_dialogue(Program& p) {
     }
     do {
       blank_run(c, 12, 2, 12);
-      s.output_format = ask_number(c, 12, 2, "Select ");
+      s.output_format = ask_number(c, 12, 2, "Select ", AnswerKind::answer_whole_number);
     } while (!format_answer_taken(s.output_format));
 
     const FormatChoice choice = choose_format(s.output_format, s.report_format);
