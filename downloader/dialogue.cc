@@ -6,16 +6,16 @@
 #include "downloader/console/line_entry.h"
 #include "downloader/console/number_format.h"
 #include "downloader/files/file_identity.h"
-#include "downloader/files/temporary_name.h"
+#include "downloader/files/name_extension.h"
 #include "downloader/formats.h"
 
 namespace pat {
 namespace {
 
-float ask_number(Console& c, int row, int column, std::string_view prompt) {
+float ask_number(Console& c, int row, int column, std::string_view prompt, AnswerKind kind) {
   c.locate_cursor(row, column);
   c.print_to_screen(prompt, false);
-  return input_statement(c, AnswerKind::answer_number, true).number;
+  return input_statement(c, kind, true).number;
 }
 
 void blank_run(Console& c, int row, int column, int count) {
@@ -49,7 +49,9 @@ void run_dialogue(Program& p) {
   RunSettings& s = p.settings;
 
   do {
-    s.port_number = ask_number(c, 2, 2, "Enter COM port number #");
+    // The port takes any number: one that names no port is a port that does
+    // not answer.
+    s.port_number = ask_number(c, 2, 2, "Enter COM port number #", AnswerKind::answer_number);
   } while (!(s.port_number > 0));
   s.port_text = string_ltrim(single_to_string(s.port_number));
 
@@ -61,7 +63,7 @@ void run_dialogue(Program& p) {
   c.print_line(" 3 - 28800");
   do {
     blank_run(c, 9, 2, 28);
-    s.baud_choice = ask_number(c, 9, 2, "? ");
+    s.baud_choice = ask_number(c, 9, 2, "? ", AnswerKind::answer_whole_number);
   } while (!(s.baud_choice > 0 && s.baud_choice < 4));
 
   for (;;) {
@@ -93,26 +95,21 @@ void run_dialogue(Program& p) {
     }
     do {
       blank_run(c, 12, 2, 12);
-      s.output_format = ask_number(c, 12, 2, "Select ");
+      s.output_format = ask_number(c, 12, 2, "Select ", AnswerKind::answer_whole_number);
     } while (!format_answer_taken(s.output_format));
 
-    const long point = string_instr(s.file_name, ".");
     const FormatChoice choice = choose_format(s.output_format, s.report_format);
     s.extension = Text(choice.extension);
     s.summary_report = choice.summary_report;
     s.output_format = choice.output_format;
-    if (point == 0) {
-      s.file_name = s.file_name + "." + s.extension;
-    } else {
-      s.file_name = string_left(s.file_name, point) + s.extension;
-    }
+    s.file_name = with_extension(s.file_name, s.extension);
 
     s.temporary_agreed.reset();
     if (!may_overwrite(c, s, s.file_name, s.output_agreed)) continue;
     // The conversion deletes whatever stands under its temporary name, a
     // download kept by an earlier run among them.
     if (choice.temporary_extension.empty() ||
-        may_overwrite(c, s, temporary_name(s.file_name, choice.temporary_extension),
+        may_overwrite(c, s, with_extension(s.file_name, choice.temporary_extension),
                       s.temporary_agreed))
       return;
   }

@@ -79,6 +79,36 @@ TEST(Dialogue, NegativePortAskedAgain) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// The point and the exponent letter are refused as any other key that makes
+// no answer: not echoed, so the row shows what the answer is.
+TEST(Dialogue, BaudAndFormatAnswersTakeNoFraction) {
+  RunFolder folder;
+  TmuxRun run(folder);
+  start(run);
+  answer(run, "3", 9, " ?");
+  run.type("1.5");
+  ASSERT_TRUE(run.wait_row(9, " ? 15")) << run.screen_text();
+  answer(run, "", 9, " ?");
+  // A pasted answer meets the same keys.
+  run.paste("2.0e0");
+  ASSERT_TRUE(run.wait_row(9, " ? 200")) << run.screen_text();
+  run.key("BSpace");
+  run.key("BSpace");
+  ASSERT_TRUE(run.wait_row(9, " ? 2")) << run.screen_text();
+  answer(run, "", 15, " ?");
+  answer(run, "shop", 12, " Select");
+  run.type("5.5");
+  ASSERT_TRUE(run.wait_row(12, " Select 55")) << run.screen_text();
+  answer(run, "", 12, " Select");
+  run.type("1e0");
+  ASSERT_TRUE(run.wait_row(12, " Select 10")) << run.screen_text();
+  answer(run, "", 12, " Select");
+  answer(run, "5", 8, " BAUD RATE: 19200");
+  EXPECT_EQ(run.row(9), " DOWNLOAD FORMAT: CERTIFICATE");
+  run.key("C-c");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
 TEST(Dialogue, ExistingFileIsAskedAboutUntilYesOrNo) {
   RunFolder folder;
   folder.write("shop.txt", "old");

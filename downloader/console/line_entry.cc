@@ -181,6 +181,14 @@ bool number_acceptable(std::string_view s) {
   return n.well_formed && decimal_in_range(n);
 }
 
+// The point and the exponent letter are the keys that make a fraction. An
+// "&H" or "&O" number is whole, and its "E" a hexadecimal digit.
+bool whole_number_acceptable(std::string_view s) {
+  const bool radix = !s.empty() && s[0] == '&';
+  if (!radix && s.find_first_of(".Ee") != std::string_view::npos) return false;
+  return number_acceptable(s);
+}
+
 float decimal_value(const DecimalNumber& n) {
   const std::string digits = n.whole + n.fraction;
   if (digits.find_first_not_of('0') == std::string::npos) return 0;
@@ -204,6 +212,7 @@ bool line_acceptable(std::string_view line, AnswerKind kind) {
   const Field field = line_field(line);
   if (!field.well_formed) return false;
   if (kind == AnswerKind::answer_text) return true;
+  if (kind == AnswerKind::answer_whole_number) return whole_number_acceptable(field.text);
   return number_acceptable(field.text);
 }
 

@@ -10,7 +10,9 @@
 
 namespace pat {
 
-enum class AnswerKind { answer_number, answer_text };
+// A whole number is a number typed without a point or an exponent, so that
+// a menu choice cannot fall between two choices.
+enum class AnswerKind { answer_number, answer_whole_number, answer_text };
 
 struct Answer {
   float number = 0;

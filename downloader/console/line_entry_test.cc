@@ -244,6 +244,38 @@ TEST_F(LineEntryTest, NumberEntriesEchoWhatTheyKeep) {
   }
 }
 
+// The menu answers: the point and the exponent letter are refused like any
+// key that spoils the number, so what stays is what the row shows.
+TEST_F(LineEntryTest, WholeNumberEntriesRefuseTheKeysOfAFraction) {
+  const std::vector<EntryCase> cases = {
+      {"1.5", "15", 15},
+      {"5.5", "55", 55},
+      {".2", "2", 2},
+      {"2.", "2", 2},
+      {"0.5", "0", 0},
+      {"1e3", "13", 13},
+      {"1E-2", "12", 12},
+      {"2E+0", "20", 20},
+      {"1d3", "13", 13},
+      {"-3", "-3", -3},
+      {"\"1.5\"", "\"15\"", 15},
+      {"&HE", "&HE", 14},
+      {"&h1.e", "&h1e", 30},
+      {"&O7", "&O7", 7},
+      {"3", "3", 3},
+      {"", "", 0},
+  };
+  for (const EntryCase& c : cases) {
+    console.clear_screen();
+    console.print_to_screen("? ", false);
+    const Answer answer = enter(AnswerKind::answer_whole_number, c.keys);
+    EXPECT_EQ(answer.number, c.number) << "keys " << c.keys;
+    EXPECT_EQ(cells(1, 1, 2 + static_cast<int>(c.line.size()) + 1), "? " + c.line + " ")
+        << "keys " << c.keys;
+    EXPECT_FALSE(console.screen().cursor_visible);
+  }
+}
+
 TEST_F(LineEntryTest, TextEntriesEchoWhatTheyKeep) {
   for (const TextCase& c : text_cases()) {
     console.clear_screen();

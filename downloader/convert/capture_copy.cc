@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "downloader/files/failure_cause.h"
+#include "downloader/files/name_extension.h"
 #include "downloader/files/system_name.h"
-#include "downloader/files/temporary_name.h"
 #include "downloader/run_error.h"
 
 namespace pat {
@@ -43,7 +43,7 @@ void remove_leftover(FileTable& files, std::string_view name,
 
 Text move_to_copy(FileTable& files, const Text& name, std::string_view extension,
                   const std::optional<FileIdentity>& agreed, Text& download_at) {
-  const Text copy = temporary_name(name, extension);
+  const Text copy = with_extension(name, extension);
   remove_leftover(files, copy, agreed);
   rename_file(name, copy);
   download_at = copy;

@@ -1,11 +1,13 @@
 // The line entry fed keys: each answer is what the keys spell under the
 // entry's rules, computed here by a model of its own; a text answer holds at
-// most 255 characters and a number answer is a finite single.
+// most 255 characters, a number answer is a finite single, and a whole-number
+// answer has no fraction.
 //
-// Input: a kind byte (bit i: entry i % 8 reads a number), then the keys, one
-// byte each; byte 13 (Enter) ends an entry and the next entry reads on. Every
-// byte is typed as that character, except 0xE0, which stands for a key
-// without a character (an arrow key).
+// Input: a kind byte (bit i: entry i % 8 reads a number), a whole byte (bit
+// i: that number is a whole one), then the keys, one byte each; byte 13
+// (Enter) ends an entry and the next entry reads on. Every byte is typed as
+// that character, except 0xE0, which stands for a key without a character
+// (an arrow key).
 
 #include <cfloat>
 #include <cmath>
@@ -148,11 +150,17 @@ bool decimal_acceptable(const std::string& s) {
   return true;
 }
 
-bool acceptable(const std::string& line, bool number) {
+bool acceptable(const std::string& line, AnswerKind kind) {
   const std::optional<std::string> field = field_of(line);
   if (!field) return false;
-  if (!number || field->empty()) return true;
-  return (*field)[0] == '&' ? radix_acceptable(*field) : decimal_acceptable(*field);
+  if (kind == AnswerKind::answer_text || field->empty()) return true;
+  if ((*field)[0] == '&') return radix_acceptable(*field);
+  // Without a point or an exponent a decimal number is whole.
+  if (kind == AnswerKind::answer_whole_number &&
+      field->find_first_of(".Ee") != std::string::npos) {
+    return false;
+  }
+  return decimal_acceptable(*field);
 }
 
 float number_of(const std::string& field) {
@@ -171,11 +179,11 @@ float number_of(const std::string& field) {
 }
 
 // The line that the keys of one entry leave, by the key table.
-std::string typed_line(const std::string& keys, bool number) {
+std::string typed_line(const std::string& keys, AnswerKind kind) {
   std::string line;
   const auto type = [&](char c) {
     if (line.size() >= longest_line) return;
-    if (acceptable(line + c, number)) line.push_back(c);
+    if (acceptable(line + c, kind)) line.push_back(c);
   };
   for (char key : keys) {
     switch (static_cast<unsigned char>(key)) {
@@ -209,10 +217,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const unsigned kinds = data[0];
+  if (size < 2) return 0;
+  const unsigned numbers = data[0];
+  const unsigned wholes = data[1];
   std::vector<std::string> entries(1);
-  for (std::size_t i = 1; i < size; ++i) {
+  for (std::size_t i = 2; i < size; ++i) {
     if (data[i] == 13) {
       entries.emplace_back();
     } else {
@@ -238,14 +247,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const bool number = (kinds >> (i % 8)) & 1;
-    const std::string line = typed_line(entries[i], number);
+    const bool number = (numbers >> (i % 8)) & 1;
+    const AnswerKind kind = !number                    ? AnswerKind::answer_text
+                            : (wholes >> (i % 8)) & 1 ? AnswerKind::answer_whole_number
+                                                      : AnswerKind::answer_number;
+    const std::string line = typed_line(entries[i], kind);
     const std::string field = *field_of(line);
     const std::string what = "keys " + fuzz::escaped(entries[i]) + " line " + fuzz::escaped(line);
     Answer answer;
     try {
-      answer = input_statement(console, number ? AnswerKind::answer_number : AnswerKind::answer_text,
-                               true);
+      answer = input_statement(console, kind, true);
     } catch (const ProgramExit&) {
       fuzz::fail("the entry ended the run", what);
     }
@@ -255,6 +266,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(answer.number == expected,
                  what + " gave " + shown(answer.number) + " expected " + shown(expected));
       FUZZ_CHECK(answer.text.empty(), what);
+      if (kind == AnswerKind::answer_whole_number) {
+        FUZZ_CHECK(std::trunc(answer.number) == answer.number, what + " gave a fraction");
+      }
     } else {
       FUZZ_CHECK(answer.text.size() <= longest_line, what);
       FUZZ_CHECK(answer.text == field, what + " gave " + fuzz::escaped(answer.text));
