@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,8 +65,8 @@ TEST(RunCause, ErrorAndNoDataScreensKeepTheirCause) {
         .advice = "the folder nofolder/ does not exist"}},
       {"a folder typed as the name",
        [](InProcessRun& run) {
-         mkdir(run.file("shop.txt").c_str(), 0755);
-         script_dialogue(run.backend, {.name = "shop", .format = "2", .overwrite = false});
+         std::filesystem::create_directory(run.file("shop.txt"));
+         script_dialogue(run.backend, {.name = "shop", .format = "2"});
          return nullptr;
        },
        4, " Error: 70", {.what = "shop.txt", .system_error = EISDIR}},
