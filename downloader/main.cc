@@ -1,15 +1,18 @@
 // The platform's start of the program: the working directory, the command
 // line, the console and the file table that knows serial port names, then
-// the main routine.
+// the main routine; after it, with the terminal given back, the line that
+// says why a run ended on an error or the no-data screen.
 
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "downloader/cause_line.h"
 #include "downloader/command_line.h"
 #include "downloader/console/console.h"
 #include "downloader/console/terminal_backend.h"
@@ -36,12 +39,27 @@ void enter_program_folder() {
   if (chdir(folder.c_str()) != 0) return;
 }
 
-int run_in(pat::ConsoleBackend& backend, const pat::Text& command) {
+// How a run ended: its exit status, and the line for standard error.
+struct RunEnd {
+  int status = 0;
+  std::string cause_line;
+};
+
+RunEnd run_in(pat::ConsoleBackend& backend, const pat::Text& command) {
   pat::Console console(backend);
   pat::FileTable files(pat::open_port_device);
   pat::Program program{console, files};
   program.command_line = command;
-  return pat::run_program(program);
+  RunEnd end{pat::run_program(program)};
+  if (program.cause) end.cause_line = pat::cause_line(*program.cause);
+  return end;
+}
+
+// Each backend lives only as long as its run, so that the terminal is
+// given back, or the window closed, when these return.
+RunEnd run_in_terminal(const pat::Text& command) {
+  pat::TerminalBackend backend;
+  return run_in(backend, command);
 }
 
 #ifdef PAT_HAVE_WINDOW
@@ -52,7 +70,27 @@ bool window_wanted() {
   const char* display = std::getenv("DISPLAY");
   return display != nullptr && *display != '\0';
 }
+
+// None when the display cannot show the window.
+std::optional<RunEnd> run_in_window(const pat::Text& command) {
+  pat::WindowBackend window;
+  try {
+    return run_in(window, command);
+  } catch (const pat::WindowUnavailable&) {
+    return std::nullopt;
+  }
+}
 #endif
+
+RunEnd run(const pat::Text& command) {
+#ifdef PAT_HAVE_WINDOW
+  if (window_wanted()) {
+    if (std::optional<RunEnd> end = run_in_window(command)) return *end;
+    // The display cannot show the window: the terminal, as without one.
+  }
+#endif
+  return run_in_terminal(command);
+}
 
 }  // namespace
 
@@ -60,21 +98,13 @@ int main(int argc, char** argv) {
   pat::timer_seconds();  // the clock counts from the start
   enter_program_folder();
   const pat::Text command = pat::command_line(argc, argv);
+  RunEnd end;
   try {
-#ifdef PAT_HAVE_WINDOW
-    if (window_wanted()) {
-      pat::WindowBackend window;
-      try {
-        return run_in(window, command);
-      } catch (const pat::WindowUnavailable&) {
-        // The display cannot show the window: the terminal, as without one.
-      }
-    }
-#endif
-    pat::TerminalBackend backend;
-    return run_in(backend, command);
+    end = run(command);
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "pat-downloader: %s\n", e.what());
     return 1;
   }
+  if (!end.cause_line.empty()) std::fprintf(stderr, "%s\n", end.cause_line.c_str());
+  return end.status;
 }

@@ -2,9 +2,11 @@
 
 #include <ctime>
 #include <functional>
+#include <optional>
 
 #include "downloader/console/console.h"
 #include "downloader/files/file_table.h"
+#include "downloader/run_error.h"
 #include "downloader/run_settings.h"
 #include "downloader/text/text.h"
 
@@ -26,6 +28,9 @@ struct Program {
   std::function<bool(std::tm&)> local_time = local_date_time;
   // Set once the error handler has been entered.
   bool handler_active = false;
+  // Why the run ended on an error screen or the no-data screen; told on
+  // standard error once the terminal is given back.
+  std::optional<ErrorCause> cause;
 };
 
 }  // namespace pat

@@ -1,13 +1,28 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 // The one error model: a failing operation raises its run-time error number,
 // the rest of the step is skipped and the run continues in the error handler.
 
 namespace pat {
 
+// Why a system call failed, as far as the layer that made it knows: carried
+// with the error to the one line written on standard error once the
+// terminal is given back, since the screen that shows the number goes with
+// the program.
+struct ErrorCause {
+  std::string what;       // the file or folder, or the port and its device
+  int system_error = 0;   // errno of the failed call; 0 where there is none
+  std::string detail;     // said before the system's message, or in its place
+  std::string advice;     // what to do, where the cause is a common one
+};
+
 // Thrown by raise_error; caught only by the run frame.
 struct RunError {
   int number;
+  std::optional<ErrorCause> cause;
 };
 
 // Thrown to end the run: after the closing wait, on the console's end request,
@@ -15,6 +30,7 @@ struct RunError {
 struct ProgramExit {};
 
 [[noreturn]] void raise_error(int number);
+[[noreturn]] void raise_error(int number, ErrorCause cause);
 
 // Run-time error numbers met by the downloader.
 namespace err {

@@ -123,8 +123,13 @@ Outcome run_stages(Program& p) {
   if (outcome != Outcome::go_on) return outcome;
   run_dialogue(p);
   show_tester_instructions(p);
-  s.data_received = capture_download(p.console, p.files, p.clock, capture_order(s), s.download_at);
-  if (!s.data_received) return Outcome::version_lines;
+  CaptureResult captured =
+      capture_download(p.console, p.files, p.clock, capture_order(s), s.download_at);
+  s.data_received = captured.data_received;
+  if (!s.data_received) {
+    p.cause = std::move(captured.nothing_received);
+    return Outcome::version_lines;
+  }
   finish_download(p);
   return Outcome::end_run;
 }
@@ -155,7 +160,7 @@ void main_program(Program& p) {
     p.console.clear_screen();
     close_run(p, run_stages(p));
   } catch (const RunError& e) {
-    handle_run_error(p, e.number);
+    handle_run_error(p, e);
   }
 }
 
@@ -200,8 +205,13 @@ void close_run(Program& p, Outcome outcome) {
   end_statement(p);
 }
 
-void handle_run_error(Program& p, int number) {
+void handle_run_error(Program& p, const RunError& error) {
   p.handler_active = true;
+  const int number = error.number;
+  // An error no system call explains is still named, by its number.
+  p.cause = error.cause ? *error.cause
+                        : ErrorCause{.what = "error " + std::to_string(number),
+                                     .detail = error_meaning(number)};
   const float value = static_cast<float>(number);
   const RunSettings& s = p.settings;
   handler_step(p, "clearing the screen", [&] { p.console.clear_screen(); });

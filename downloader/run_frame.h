@@ -23,7 +23,8 @@ void finish_download(Program& p);
 // the closing prompt.
 [[noreturn]] void close_run(Program& p, Outcome outcome);
 
-[[noreturn]] void handle_run_error(Program& p, int number);
+// Keeps the error's cause in the Program for the line after the run.
+[[noreturn]] void handle_run_error(Program& p, const RunError& error);
 void show_version_lines(Program& p);
 [[noreturn]] void end_statement(Program& p);
 

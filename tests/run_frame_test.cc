@@ -22,7 +22,7 @@ const char* const version_line = " Version : 0.12 - 16-11-2019";
 // The handler, entered for `number`, up to the end of the run.
 void enter_handler(Program& p, int number) {
   try {
-    handle_run_error(p, number);
+    handle_run_error(p, RunError{number});
   } catch (const ProgramExit&) {
   }
 }

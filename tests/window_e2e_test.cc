@@ -439,6 +439,34 @@ TEST(WindowRun, ClosingTheWindowEndsAtOnce) {
   }
 }
 
+// A run that ends on an error screen says why on standard error, once its
+// window is gone: nothing while the window shows the screen.
+TEST(WindowRun, TheCauseOfAnErrorComesAfterTheWindow) {
+  SKIP_WITHOUT_TOOLS();
+  XServer x;
+  ASSERT_TRUE(x.up());
+  RunFolder folder;
+  WindowRun run(folder, x);
+  WindowView window(x);
+  ASSERT_TRUE(window.find()) << no_window(run, folder, x);
+  ASSERT_TRUE(window.wait_set_up_with_text_in(2));
+  // Port 200 names no device; the two instruction screens take Enter.
+  for (const char* answer : {"200", "2", "shop", "2"}) {
+    window.type(answer);
+    window.keys({"Return"});
+  }
+  window.keys({"Return", "Return"});
+  // The closing prompt on row 25.
+  ASSERT_TRUE(window.wait_for([](const Shot& s) { return s.count_in_row(25, black) > 0; }))
+      << folder.read(".output");
+  EXPECT_EQ(folder.read(".output"), "");
+  window.keys({"a"});
+  EXPECT_EQ(run.wait_exit(5), 0);
+  const std::string line = folder.read(".output");
+  EXPECT_TRUE(line.starts_with("pat-downloader: port 200: no device: ")) << line;
+  EXPECT_TRUE(line.ends_with("/com200\n")) << line;
+}
+
 // A desktop without one of the window's libraries: the program, started
 // with a display and no terminal on its input, shows its screen in the
 // terminal it has for its output instead of ending. An empty file of the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "downloader/capture/capture_rules.h"
+#include "downloader/files/failure_cause.h"
 #include "downloader/run_error.h"
 
 namespace pat {
@@ -16,6 +17,9 @@ constexpr int output_file = 2;
 // Escape poll and the end request keep their meaning.
 constexpr int blind_wait_ms = 5;
 
+// The wait before data ends after a minute, or earlier by Escape.
+constexpr float wait_seconds = 60;
+
 // Milliseconds from one clock reading to a later one; at least 1 while the
 // later one is still ahead.
 int ms_until(float deadline, float now) {
@@ -23,10 +27,22 @@ int ms_until(float deadline, float now) {
   return ms <= 0 ? 0 : static_cast<int>(std::min(ms, 60000.0));
 }
 
+ErrorCause nothing_received(const std::string& port, float waited) {
+  const int seconds = static_cast<int>(std::min(std::floor(waited), wait_seconds));
+  std::string detail = "nothing received in ";
+  if (seconds == 0) {
+    detail += "less than a second";
+  } else {
+    detail += std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+  }
+  if (waited < wait_seconds) detail += " (Escape ended the wait)";
+  return {.what = port, .detail = detail};
+}
+
 }  // namespace
 
-bool capture_download(Console& c, FileTable& f, const CaptureClock& clock,
-                      const CaptureOrder& order, Text& download_at) {
+CaptureResult capture_download(Console& c, FileTable& f, const CaptureClock& clock,
+                               const CaptureOrder& order, Text& download_at) {
   // The output first: a name that another copy is still writing is refused
   // (70) before this copy touches its port. What the file held stays until
   // the download's first byte.
@@ -35,13 +51,16 @@ bool capture_download(Console& c, FileTable& f, const CaptureClock& clock,
   // copy's kept download) is not this run's to replace.
   const OpenFile* output = f.entry(output_file);
   if (!output->created && output->identity != order.output_agreed) {
+    const std::string path = output->path;
     f.close_file(output_file);
-    raise_error(err::file_already_open);
+    raise_error(err::file_already_open, file_cause(path, 0, not_the_file_agreed));
   }
   // Only a port: an open text that names none (port 2.5) must not make a file.
   f.open_port(order.open_text, port_file);
+  const std::string port = f.entry(port_file)->device->label();
 
-  CaptureRules rules(order.byte_rule, clock());
+  const float wait_began = clock();
+  CaptureRules rules(order.byte_rule, wait_began);
   // Numbers are drawn again only when they change: drawing the same number
   // over itself changes nothing on the screen.
   float shown_count = -1;
@@ -94,6 +113,7 @@ bool capture_download(Console& c, FileTable& f, const CaptureClock& clock,
     f.wait_for_data(port_file, wait_ms, wake_fd);
   }
 
+  const float wait_ended = clock();
   f.close_file(port_file);
   f.close_file(output_file);
   c.clear_screen();
@@ -105,8 +125,9 @@ bool capture_download(Console& c, FileTable& f, const CaptureClock& clock,
     // Closed without a byte, the output is gone if this run made it, and
     // as it was if it stood there before.
     c.print_empty_line();
+    return {.nothing_received = nothing_received(port, wait_ended - wait_began)};
   }
-  return rules.data_received();
+  return {.data_received = true};
 }
 
 }  // namespace pat

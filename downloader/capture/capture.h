@@ -7,6 +7,7 @@
 #include "downloader/console/console.h"
 #include "downloader/files/file_identity.h"
 #include "downloader/files/file_table.h"
+#include "downloader/run_error.h"
 #include "downloader/text/text.h"
 
 namespace pat {
@@ -27,12 +28,18 @@ struct CaptureOrder {
 // Seconds from a steady clock.
 using CaptureClock = std::function<float()>;
 
+struct CaptureResult {
+  bool data_received = false;
+  // When nothing came: the port listened to and for how long.
+  std::optional<ErrorCause> nothing_received;
+};
+
 // Creates the output file, opens the port and writes every byte received
 // until the closing text, five seconds of silence, or, before any data,
 // sixty seconds or Escape. Whether data arrived: when nothing did, it says
 // so, and the output name is as it was before the capture. For a capture
 // converted later, download_at names the output from the first byte.
-bool capture_download(Console& console, FileTable& files, const CaptureClock& clock,
-                      const CaptureOrder& order, Text& download_at);
+CaptureResult capture_download(Console& console, FileTable& files, const CaptureClock& clock,
+                               const CaptureOrder& order, Text& download_at);
 
 }  // namespace pat

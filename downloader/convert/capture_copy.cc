@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "downloader/files/failure_cause.h"
 #include "downloader/files/name_extension.h"
+#include "downloader/files/system_name.h"
 #include "downloader/run_error.h"
 
 namespace pat {
@@ -28,13 +30,14 @@ bool read_to_last_byte(const FileTable& files, int number) {
 void remove_leftover(FileTable& files, std::string_view name,
                      const std::optional<FileIdentity>& agreed) {
   const std::optional<FileIdentity> there = file_identity(name);
-  if (there && there != agreed) raise_error(err::file_already_open);
+  const ErrorCause not_agreed = file_cause(system_name(name), 0, not_the_file_agreed);
+  if (there && there != agreed) raise_error(err::file_already_open, not_agreed);
   files.open_file(name, mode_random, probe_file);
   const OpenFile* probe = files.entry(probe_file);
   // The name may have been taken between the look and the open.
   const bool ours = probe->created || probe->identity == agreed;
   files.close_file(probe_file);
-  if (!ours) raise_error(err::file_already_open);
+  if (!ours) raise_error(err::file_already_open, not_agreed);
   kill_files(name);
 }
 

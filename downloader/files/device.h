@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // What an open file reads and writes through: a file on disk, or a device
@@ -40,6 +41,9 @@ class Device {
   virtual bool seek(std::uint64_t offset) = 0;
   // The size in bytes; none when it cannot be had.
   virtual std::optional<std::uint64_t> size() const = 0;
+  // How a failure of the device is named to the user ("port 3 (/dev/ttyUSB0)");
+  // a file on disk is named by its path instead.
+  virtual std::string label() const { return {}; }
 };
 
 // Recognises a device name and opens the device it names. Null for a name

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "downloader/files/drain.h"
+#include "downloader/files/failure_cause.h"
 #include "downloader/files/file_lock.h"
 #include "downloader/files/file_table.h"
 #include "downloader/files/system_name.h"
@@ -76,17 +78,19 @@ int open_or_errno(const std::string& name, int flags) {
   return fd;
 }
 
-// 0 for a name that can be used as a file; else its error: 70 for a folder,
-// 53 for a FIFO or a socket, whose reads and writes would wait on another
-// program.
-int not_a_plain_file(int fd) {
+// None for a name that can be used as a file; else its error: 70 for a
+// folder, 53 for a FIFO or a socket, whose reads and writes would wait on
+// another program.
+std::optional<RunError> not_a_plain_file(int fd, const std::string& path) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return err::file_not_found;
-  if (S_ISDIR(st.st_mode)) return err::permission_denied;
-  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return err::file_not_found;
+  if (::fstat(fd, &st) != 0) return RunError{err::file_not_found, file_cause(path, errno)};
+  if (S_ISDIR(st.st_mode)) return RunError{err::permission_denied, file_cause(path, EISDIR)};
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+    return RunError{err::file_not_found, file_cause(path, 0, "a pipe or a socket, not a file")};
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return err::file_not_found;
-  return 0;
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return RunError{err::file_not_found, file_cause(path, errno)};
+  return std::nullopt;
 }
 
 bool access_refused(int error) {
@@ -145,10 +149,10 @@ int open_descriptor(const std::string& path, FileMode mode, DiskOpening& f) {
       break;
     }
   }
-  if (fd < 0) raise_error(open_error_from_errno(errno, path));
-  if (const int error = not_a_plain_file(fd)) {
+  if (fd < 0) raise_open_error(errno, path);
+  if (std::optional<RunError> error = not_a_plain_file(fd, path)) {
     ::close(fd);
-    raise_error(error);
+    throw std::move(*error);
   }
   return fd;
 }
@@ -162,7 +166,10 @@ constexpr int name_change_retries = 8;
 DiskOpening open_disk_file(std::string_view name, FileMode mode, Emptying emptying) {
   // The program never creates a name that kill_files would read as a
   // pattern; a NUL would silently cut the name short.
-  if (holds_wildcard_or_nul(name)) raise_error(err::file_not_found);
+  if (holds_wildcard_or_nul(name)) {
+    raise_error(err::file_not_found,
+                file_cause(system_name(name), 0, "a name may not hold * or ?"));
+  }
   if (mode != mode_input && mode != mode_output && mode != mode_random)
     raise_error(err::bad_file_mode);
 
@@ -180,11 +187,13 @@ DiskOpening open_disk_file(std::string_view name, FileMode mode, Emptying emptyi
     }
     if (!lock_without_waiting(fd, LOCK_EX)) {
       ::close(fd);
-      raise_error(err::permission_denied);
+      raise_error(err::permission_denied, file_cause(path, 0, locked_elsewhere));
     }
     if (still_named(fd, path)) break;
     ::close(fd);
-    if (attempt == name_change_retries) raise_error(err::permission_denied);
+    if (attempt == name_change_retries)
+      raise_error(err::permission_denied,
+                  file_cause(path, 0, "it was renamed or deleted while it was opened"));
   }
 
   struct stat st;
@@ -196,7 +205,7 @@ DiskOpening open_disk_file(std::string_view name, FileMode mode, Emptying emptyi
              ::ftruncate(fd, 0) != 0) {
     const int error = errno;
     ::close(fd);
-    raise_error(open_error_from_errno(error));
+    raise_error(open_error_from_errno(error), file_cause(path, error));
   }
   opened.fd = fd;
   opened.file = std::make_unique<DiskFile>(fd);

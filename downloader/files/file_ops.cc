@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "downloader/files/failure_cause.h"
 #include "downloader/files/file_lock.h"
 #include "downloader/files/file_table.h"
 #include "downloader/files/medium_sync.h"
@@ -100,7 +102,8 @@ bool no_hard_links(int error) {
 
 // A rename or delete is done only once its folder entry is on the medium.
 void flush_folder_of(const std::string& path) {
-  if (sync_folder_of(path) != 0) raise_error(err::path_file_access);
+  if (const int error = sync_folder_of(path); error != 0)
+    raise_error(err::path_file_access, file_cause(path, error));
 }
 
 // Deletes the one file of that name, so that the file system's own rules
@@ -109,22 +112,24 @@ void delete_one(const std::string& path) {
   const std::string_view folder = folder_part(path);
   const std::string entry = path.substr(folder.size());
   const std::string folder_path = folder.empty() ? std::string(".") : std::string(folder);
-  if (entry.empty()) raise_error(err::file_not_found);
+  if (entry.empty()) raise_error(err::file_not_found, file_cause(path, EISDIR));
   const int dir_fd = ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) raise_error(err::file_not_found);
-  int error_number = 0;
+  if (dir_fd < 0) raise_error(err::file_not_found, file_cause(folder_path, errno));
+  std::optional<RunError> failed;
   if (names_folder(dir_fd, entry.c_str())) {
-    error_number = err::file_not_found;
+    failed = RunError{err::file_not_found, file_cause(path, EISDIR)};
   } else {
     const NameChangeLock lock(dir_fd, entry);
     if (lock.held_elsewhere()) {
-      error_number = err::file_already_open;
+      failed = RunError{err::file_already_open, file_cause(path, 0, locked_elsewhere)};
     } else if (::unlinkat(dir_fd, entry.c_str(), 0) != 0) {
-      error_number = delete_refused(errno) ? err::file_already_open : err::file_not_found;
+      const int error = errno;
+      failed = RunError{delete_refused(error) ? err::file_already_open : err::file_not_found,
+                        file_cause(path, error)};
     }
   }
   ::close(dir_fd);
-  if (error_number != 0) raise_error(error_number);
+  if (failed) throw std::move(*failed);
   flush_folder_of(path);
 }
 
@@ -154,7 +159,7 @@ void kill_files(std::string_view name) {
   const std::string folder_path = folder.empty() ? std::string(".") : std::string(folder);
 
   DIR* dir = ::opendir(folder_path.c_str());
-  if (dir == nullptr) raise_error(err::file_not_found);
+  if (dir == nullptr) raise_error(err::file_not_found, file_cause(folder_path, errno));
   // Matches are gathered first: deleting while the listing runs may skip
   // or repeat entries.
   std::vector<std::string> matches;
@@ -165,24 +170,27 @@ void kill_files(std::string_view name) {
   }
   const int dir_fd = ::dirfd(dir);
 
-  int error_number = 0;
+  std::optional<RunError> failed;
   bool deleted = false;
   for (const std::string& entry : matches) {
     if (names_folder(dir_fd, entry.c_str())) continue;
+    const std::string entry_path = std::string(folder) + entry;
     const NameChangeLock lock(dir_fd, entry);
     if (lock.held_elsewhere()) {
-      error_number = err::file_already_open;
+      failed = RunError{err::file_already_open, file_cause(entry_path, 0, locked_elsewhere)};
       break;
     }
     if (::unlinkat(dir_fd, entry.c_str(), 0) != 0) {
-      error_number = delete_refused(errno) ? err::file_already_open : err::file_not_found;
+      const int error = errno;
+      failed = RunError{delete_refused(error) ? err::file_already_open : err::file_not_found,
+                        file_cause(entry_path, error)};
       break;
     }
     deleted = true;
   }
   ::closedir(dir);
-  if (error_number != 0) raise_error(error_number);
-  if (!deleted) raise_error(err::file_not_found);
+  if (failed) throw std::move(*failed);
+  if (!deleted) raise_error(err::file_not_found, file_cause(path, ENOENT));
   flush_folder_of(path);
 }
 
@@ -190,26 +198,32 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
   if (holds_nul(old_name) || holds_nul(new_name)) raise_error(err::bad_file_name);
   const std::string from = system_name(old_name);
   const std::string to = system_name(new_name);
+  const std::string both = from + " -> " + to;
+  const auto refuse = [&](int error) {
+    const int number = rename_error(error, from);
+    raise_error(number, file_cause(both, error));
+  };
   const NameChangeLock lock(AT_FDCWD, from);
-  if (lock.held_elsewhere()) raise_error(err::path_file_access);
+  if (lock.held_elsewhere())
+    raise_error(err::path_file_access, file_cause(from, 0, locked_elsewhere));
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (!no_noreplace_rename(errno)) raise_error(rename_error(errno, from));
+    if (!no_noreplace_rename(errno)) refuse(errno);
     // A hard link cannot replace an existing name either.
     if (::link(from.c_str(), to.c_str()) == 0) {
       if (::unlink(from.c_str()) != 0) {
         const int error = errno;
         ::unlink(to.c_str());
-        raise_error(rename_error(error, from));
+        refuse(error);
       }
     } else {
-      if (!no_hard_links(errno)) raise_error(rename_error(errno, from));
+      if (!no_hard_links(errno)) refuse(errno);
       // Neither (FUSE, shares): a plain rename once the new name is free.
       // The dialogue asked about a file under it, and nothing else of this
       // run takes the name in between.
       struct stat st;
-      if (::lstat(to.c_str(), &st) == 0) raise_error(rename_error(EEXIST, from));
-      if (errno != ENOENT) raise_error(rename_error(errno, from));
-      if (::rename(from.c_str(), to.c_str()) != 0) raise_error(rename_error(errno, from));
+      if (::lstat(to.c_str(), &st) == 0) refuse(EEXIST);
+      if (errno != ENOENT) refuse(errno);
+      if (::rename(from.c_str(), to.c_str()) != 0) refuse(errno);
     }
   }
   flush_folder_of(to);
@@ -240,6 +254,14 @@ int open_error_from_errno(int error, std::string_view name) {
     return folder_exists(folder_part(name)) ? err::file_not_found : err::path_not_found;
   }
   return open_error_from_errno(error);
+}
+
+void raise_open_error(int error, std::string_view name) {
+  const int number = open_error_from_errno(error, name);
+  ErrorCause cause = file_cause(name, error);
+  if (number == err::path_not_found)
+    cause.advice = "the folder " + std::string(folder_part(name)) + " does not exist";
+  raise_error(number, std::move(cause));
 }
 
 }  // namespace pat

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "downloader/files/disk_file.h"
+#include "downloader/files/failure_cause.h"
 #include "downloader/files/file_lock.h"
 #include "downloader/files/line_split.h"
 #include "downloader/files/medium_sync.h"
@@ -23,6 +24,14 @@ int read_error(int error) {
 
 int write_error(int error) { return read_error(error); }
 
+// A file by its path, a device by its own label; a stream whose device
+// went away says so.
+ErrorCause cause_of(const OpenFile& f, int error) {
+  if (!f.device->has_position() && device_went_away(error))
+    return gone_cause(f.device->label(), error);
+  return file_cause(f.path.empty() ? f.device->label() : f.path, error);
+}
+
 // Replaces the (fully taken) read buffer with the next block from the
 // device. False when nothing came: the end of the file, or nothing
 // waiting on a port.
@@ -37,7 +46,7 @@ bool refill(OpenFile& f, std::size_t block) {
     const int error = errno;
     f.read_buf.clear();
     if (error == EAGAIN || error == EWOULDBLOCK) return false;
-    raise_error(read_error(error));
+    raise_error(read_error(error), cause_of(f, error));
   }
   f.read_buf.resize(static_cast<std::size_t>(got));
   f.eof_seen = got == 0;
@@ -111,7 +120,7 @@ void flush_entry(OpenFile& f) {
       f.position -= f.write_buf.size() - done;
       f.write_buf.clear();
       f.write_failed = true;
-      raise_error(write_error(error));
+      raise_error(write_error(error), cause_of(f, error));
     }
     done += static_cast<std::size_t>(put);
   }
@@ -122,9 +131,9 @@ void flush_entry(OpenFile& f) {
 // is a failed write, and the data may not be there.
 void sync_entry(OpenFile& f) {
   if (f.fd < 0 || !f.can_write || f.write_failed) return;
-  if (sync_to_medium(f.fd) != 0) {
+  if (const int error = sync_to_medium(f.fd); error != 0) {
     f.write_failed = true;
-    raise_error(err::path_file_access);
+    raise_error(err::path_file_access, cause_of(f, error));
   }
 }
 
@@ -139,22 +148,22 @@ void leave_as_found(OpenFile& f) {
 bool untouched_output(const OpenFile& f) { return f.keep_until_written && !f.written; }
 
 // Closes the entry's device after flushing it, to the medium for an output
-// file; the error number of the first failure, 0 when all went well. The
-// device is closed either way.
-int close_entry(OpenFile& f) {
-  int result = 0;
+// file; the first failure, none when all went well. The device is closed
+// either way.
+std::optional<RunError> close_entry(OpenFile& f) {
+  std::optional<RunError> result;
   try {
     flush_entry(f);
     if (f.mode == mode_output && !untouched_output(f)) sync_entry(f);
   } catch (const RunError& e) {
-    result = e.number;
+    result = e;
   }
   if (untouched_output(f)) leave_as_found(f);
   // A writable file may report a deferred write failure only here.
   const int close_error = f.device->close();
   if (close_error != 0 && close_error != EINTR && f.can_write && f.device->has_position() &&
-      result == 0) {
-    result = write_error(close_error);
+      !result) {
+    result = RunError{write_error(close_error), cause_of(f, close_error)};
   }
   return result;
 }
@@ -169,8 +178,9 @@ void empty_at_first_byte(OpenFile& f) {
     rc = ::ftruncate(f.fd, 0);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
+    const int error = errno;
     f.write_failed = true;
-    raise_error(write_error(errno));
+    raise_error(write_error(error), cause_of(f, error));
   }
 }
 
@@ -203,9 +213,9 @@ FileTable::~FileTable() {
   for (auto& [number, f] : files_) finish(*f);
 }
 
-int FileTable::finish(OpenFile& f) {
+std::optional<RunError> FileTable::finish(OpenFile& f) {
   const bool untouched = untouched_output(f);
-  const int error = close_entry(f);
+  std::optional<RunError> error = close_entry(f);
   if (untouched) left_as_found_.emplace(f.name);
   return error;
 }
@@ -265,7 +275,12 @@ void FileTable::open_port(std::string_view name, int number) {
   if (number < 1) raise_error(err::bad_file_number);
   if (is_open(number)) raise_error(err::file_already_open);
   std::unique_ptr<Device> device = open_device_ ? open_device_(name) : nullptr;
-  if (!device) raise_error(err::device_unavailable);
+  if (!device) {
+    raise_error(err::device_unavailable,
+                {.what = std::string(name.substr(0, name.find(':'))),
+                 .detail = "no port of that name",
+                 .advice = "a port is a whole number from 1 to 255"});
+  }
   files_.emplace(number, device_entry(std::move(device)));
 }
 
@@ -278,17 +293,17 @@ void FileTable::close_file(int number) {
   if (it == files_.end()) return;
   std::unique_ptr<OpenFile> f = std::move(it->second);
   files_.erase(it);
-  if (const int error = finish(*f)) raise_error(error);
+  if (std::optional<RunError> error = finish(*f)) throw std::move(*error);
 }
 
 void FileTable::close_all() {
-  int first_error = 0;
+  std::optional<RunError> first_error;
   for (auto& [number, f] : files_) {
-    const int error = finish(*f);
-    if (first_error == 0) first_error = error;
+    std::optional<RunError> error = finish(*f);
+    if (!first_error) first_error = std::move(error);
   }
   files_.clear();
-  if (first_error != 0) raise_error(first_error);
+  if (first_error) throw std::move(*first_error);
 }
 
 void FileTable::line_input_file(int number, Text& target) {

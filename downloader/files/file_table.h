@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "downloader/files/file_identity.h"
 #include "downloader/files/file_mode.h"
 #include "downloader/files/number_map.h"
+#include "downloader/run_error.h"
 #include "downloader/text/text.h"
 
 // The table of open files addressed by small numbers, and the file
@@ -111,8 +113,8 @@ class FileTable {
  private:
   OpenFile& get(int number);
   void flush_outputs();
-  // Closes an entry; the error number of its first failure, or 0.
-  int finish(OpenFile& f);
+  // Closes an entry; its first failure, or none.
+  std::optional<RunError> finish(OpenFile& f);
   DeviceOpener open_device_;
   NumberMap<std::unique_ptr<OpenFile>> files_;
   std::set<std::string, std::less<>> written_names_;
@@ -128,5 +130,8 @@ int open_error_from_errno(int error);
 // The same, telling a missing file from a missing folder on its path (the
 // name as handed to the system).
 int open_error_from_errno(int error, std::string_view name);
+// Raises that number with its cause: the name, errno, and the folder that
+// is missing.
+[[noreturn]] void raise_open_error(int error, std::string_view name);
 
 }  // namespace pat

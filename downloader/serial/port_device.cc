@@ -37,7 +37,8 @@ std::optional<std::uint64_t> PortDevice::size() const { return 0; }
 std::unique_ptr<Device> open_port_device(std::string_view name) {
   SerialSettings settings;
   if (!com_option_parse(name, settings)) return nullptr;
-  return std::make_unique<PortDevice>(open_serial_port(settings), settings);
+  std::string label = port_label(settings.port);
+  return std::make_unique<PortDevice>(open_serial_port(settings), settings, std::move(label));
 }
 
 }  // namespace pat

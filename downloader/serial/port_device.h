@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "downloader/files/device.h"
 #include "downloader/serial/serial_settings.h"
@@ -13,8 +15,10 @@ namespace pat {
 
 class PortDevice : public Device {
  public:
-  // Takes the descriptor of a port set up with the settings.
-  PortDevice(int fd, const SerialSettings& settings) : fd_(fd), settings_(settings) {}
+  // Takes the descriptor of a port set up with the settings; `label` names
+  // it in messages.
+  PortDevice(int fd, const SerialSettings& settings, std::string label)
+      : fd_(fd), settings_(settings), label_(std::move(label)) {}
   ~PortDevice() override;
 
   // For tests of what the opener read from a name; the port keeps to them.
@@ -29,10 +33,12 @@ class PortDevice : public Device {
   bool has_position() const override { return false; }
   bool seek(std::uint64_t offset) override;
   std::optional<std::uint64_t> size() const override;
+  std::string label() const override { return label_; }
 
  private:
   int fd_;
   SerialSettings settings_;
+  std::string label_;
 };
 
 // The file table's device opener for serial ports: null for a name that is

@@ -1,6 +1,5 @@
 #include "downloader/serial/serial_port.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -9,73 +8,35 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "downloader/files/drain.h"
 #include "downloader/files/own_file.h"
 #include "downloader/run_error.h"
+#include "downloader/serial/device_table.h"
 #include "downloader/serial/line_settings.h"
+#include "downloader/serial/port_diagnosis.h"
+#include "downloader/serial/port_survey.h"
 
 namespace pat {
 namespace {
 
-std::string default_device(int port) {
-  if (port >= 1 && port <= 32) return "/dev/ttyS" + std::to_string(port - 1);
-  if (port >= 33 && port <= 64) return "/dev/ttyUSB" + std::to_string(port - 33);
-  if (port >= 65 && port <= 96) return "/dev/ttyACM" + std::to_string(port - 65);
-  return {};
-}
-
-// Closes what was opened; `made_exclusive` undoes our TIOCEXCL, which
-// would otherwise outlive the close on a line that stays open elsewhere.
-[[noreturn]] void refuse(int fd, bool made_exclusive = false) {
+// Closes what was opened, `made_exclusive` undoing our TIOCEXCL, which
+// would otherwise outlive the close on a line that stays open elsewhere;
+// then raises 68 with what the system shows of the failure.
+[[noreturn]] void refuse(int fd, bool made_exclusive, PortFailure failure, int error) {
   if (made_exclusive) ::ioctl(fd, TIOCNXCL);
   if (fd >= 0) ::close(fd);
-  raise_error(err::device_unavailable);
-}
-
-// Whether one of the process's descriptors is the character device.
-bool process_holds(const std::string& pid, dev_t device) {
-  const int dir_fd = ::open(("/proc/" + pid + "/fd").c_str(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return false;  // gone, or not ours to read
-  DIR* dir = ::fdopendir(dir_fd);
-  if (dir == nullptr) {
-    ::close(dir_fd);
-    return false;
-  }
-  bool holds = false;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    struct stat st;
-    if (::fstatat(dir_fd, entry->d_name, &st, 0) == 0 && S_ISCHR(st.st_mode) &&
-        st.st_rdev == device) {
-      holds = true;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return holds;
+  failure.error = error;
+  raise_error(err::device_unavailable, port_cause(failure, survey_port(failure, SystemRoots{})));
 }
 
 }  // namespace
 
 bool device_open_elsewhere(dev_t device) {
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return false;
-  const long self = static_cast<long>(::getpid());
-  bool found = false;
-  while (const dirent* entry = ::readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(entry->d_name, &end, 10);
-    if (*end != '\0' || pid <= 0 || pid == self) continue;
-    if (process_holds(entry->d_name, device)) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(proc);
-  return found;
+  struct stat node {};
+  node.st_mode = S_IFCHR;
+  node.st_rdev = device;
+  return !processes_holding(node, "/proc", 1).empty();
 }
 
 std::string port_device_path(int port) {
@@ -85,38 +46,48 @@ std::string port_device_path(int port) {
   return default_device(port);
 }
 
+std::string port_label(int port) {
+  const std::string path = port_device_path(port);
+  return port_label(port, path, link_target(path));
+}
+
 int open_serial_port(const SerialSettings& settings) {
   const std::string path = port_device_path(settings.port);
-  if (path.empty()) refuse(-1);
+  const PortFailure failure{
+      .port = settings.port, .device = path, .link_target = link_target(path)};
+  if (path.empty()) refuse(-1, false, failure, ENOENT);
   // Non-blocking, so that the open does not wait for a carrier.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) refuse(-1);
+  if (fd < 0) refuse(-1, false, failure, errno);
   // The lock refuses a port that another program holds; only then is the
   // line made exclusive (root is exempt), so a refused open leaves the
   // holder's line as it was.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) refuse(fd);
-  if (::ioctl(fd, TIOCEXCL) != 0) refuse(fd, true);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    refuse(fd, false, failure, errno == EWOULDBLOCK ? EBUSY : errno);
+  if (::ioctl(fd, TIOCEXCL) != 0) refuse(fd, true, failure, errno);
   // A program that opened the line without a lock (a terminal, a plain
   // reader) would take bytes from under us. Checked before the line is
   // changed, so a refused open leaves the holder's settings alone.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || device_open_elsewhere(st.st_rdev))
-    refuse(fd, true);
+  if (::fstat(fd, &st) != 0) refuse(fd, true, failure, errno);
+  if (!S_ISCHR(st.st_mode)) refuse(fd, true, failure, ENOTTY);
+  if (device_open_elsewhere(st.st_rdev)) refuse(fd, true, failure, EBUSY);
 
   termios2 t{};
-  if (::ioctl(fd, TCGETS2, &t) != 0) refuse(fd, true);
+  if (::ioctl(fd, TCGETS2, &t) != 0) refuse(fd, true, failure, errno);
   make_raw_line(t, settings);
-  if (::ioctl(fd, TCSETS2, &t) != 0) refuse(fd, true);
+  if (::ioctl(fd, TCSETS2, &t) != 0) refuse(fd, true, failure, errno);
 
   if (settings.rts_off) {
     int rts = TIOCM_RTS;
-    if (::ioctl(fd, TIOCMBIC, &rts) != 0) refuse(fd, true);
+    if (::ioctl(fd, TIOCMBIC, &rts) != 0) refuse(fd, true, failure, errno);
   }
 
   // Blocking again for reads: with VMIN and VTIME 0 a read still returns at
   // once, with 0 (no byte, not a failure) when nothing waits.
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) refuse(fd, true);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    refuse(fd, true, failure, errno);
   return fd;
 }
 

@@ -16,8 +16,12 @@ namespace pat {
 // table; empty for no device.
 std::string port_device_path(int port);
 
+// How messages name port n: its number and the device it names now.
+std::string port_label(int port);
+
 // Opens and sets up the port; raises 68 on any failure (nothing left open),
-// among them another process holding the device open. Returns the descriptor.
+// among them another process holding the device open, with the cause as the
+// system shows it. Returns the descriptor.
 int open_serial_port(const SerialSettings& settings);
 
 // Whether a process other than this one has the character device `device`
