@@ -22,7 +22,6 @@
 namespace pat::test {
 namespace {
 
-
 // Flushes counted from 1; the one numbered fail_at fails.
 int flushes = 0;
 int fail_at = 0;
