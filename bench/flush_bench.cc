@@ -1,7 +1,8 @@
 // What putting the files on the medium costs: a CSV conversion of a 2 MB
 // and of a 52 MB certificate download on this machine's disk, each with the
-// flushes (the converted file's fsync, the folder's after the move and the
-// delete) and, beside it in the same run, with them replaced by nothing.
+// flushes (the converted file's fsync and its folder's, the folder's after
+// the move and the delete) and, beside it in the same run, with them
+// replaced by nothing.
 // Each conversion runs in a child of its own, after a sync, so that no run
 // pays for the dirty pages of another.
 //

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/e2e_dialogue.h"
 #include "tests/e2e_support.h"
@@ -112,6 +113,31 @@ TEST(KeptDownload, SummaryBasedReportCutShortByAByteTwentySix) {
             "SUMMARY LINE 4\r\n");
   run.key("Enter");
   EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// A summary whose title names its APPLIANCE column is a summary all the
+// same: no certificate's ID line holds the word without its colon.
+TEST(KeptDownload, ASummaryNamingItsApplianceColumnIsNotKept) {
+  RunFolder folder;
+  folder.write("quelmarint.cfg", "ReportFormat=1\r\n");
+  std::string sent = "SUMMARY OF TESTS\r\nAPPLIANCE ID   DATE        SITE    RESULT\r\n";
+  for (int i = 1; i <= 4; ++i) sent += "A000" + std::to_string(i) + "          05/03/2019  NORTH   PASS\r\n";
+  sent += "end of data\r\n";
+  SimTester tester(folder, {.send = sent, .baud = 0});
+  TmuxRun run(folder);
+  answer_up_to_capture(run, "3", "2", "sum", "7");
+  run.key("Enter");
+  ASSERT_TRUE(run.wait_row(1, " Finished!", 30)) << run.screen_text();
+  EXPECT_EQ(run.row(3), " File 'sum.txt' created.");
+  EXPECT_EQ(run.row(4), "");
+  EXPECT_NE(run.row(5), "");
+  run.key("Enter");
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"quelmarint.cfg", "sum.txt"}));
+  EXPECT_EQ(folder.read("sum.txt"),
+            "Appliance ID     Date      Site             Location         User         Result\r\n"
+            "------------     ----      ----             --------         ----         ------\r\n"
+            "A0002          05/03/2019  NORTH   PASS\r\nend of data\r\n");
 }
 
 }  // namespace

@@ -45,8 +45,7 @@ Text move_to_copy(FileTable& files, const Text& name, std::string_view extension
                   const std::optional<FileIdentity>& agreed, Text& download_at) {
   const Text copy = with_extension(name, extension);
   remove_leftover(files, copy, agreed);
-  rename_file(name, copy);
-  download_at = copy;
+  rename_file(name, copy, [&] { download_at = copy; });
   files.open_file(copy, mode_input, copy_file);
   files.open_file(name, mode_output, converted_file);
   return copy;
@@ -56,8 +55,8 @@ void close_conversion(FileTable& files, const ConversionResult& result, Text& do
   files.close_file(copy_file);
   files.close_file(converted_file);
   if (result.kept) return;
-  kill_files(result.copy);
-  download_at.clear();
+  // The converted file is on the medium, named: it holds the download.
+  kill_files(result.copy, [&] { download_at.clear(); });
 }
 
 bool converted_whole(const FileTable& files, int number, long records) {

@@ -38,12 +38,13 @@ void remove_leftover(FileTable& files, std::string_view name,
 // Moves the capture under `name` to its copy (the name with `extension`),
 // after the leftover there went as remove_leftover says, and opens both:
 // the copy for reading, a new empty file under the name for writing.
-// download_at names the copy from the move on. The copy's name.
+// download_at names the copy from the moment of the move, before the
+// folder's flush. The copy's name.
 Text move_to_copy(FileTable& files, const Text& name, std::string_view extension,
                   const std::optional<FileIdentity>& agreed, Text& download_at);
 
 // Closes the copy and the converted file, then deletes the copy unless it
-// is kept; download_at is then cleared.
+// is kept; download_at is cleared the moment it is deleted.
 void close_conversion(FileTable& files, const ConversionResult& result, Text& download_at);
 
 // Whether a conversion lost nothing of the download it read as file

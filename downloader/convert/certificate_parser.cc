@@ -1,6 +1,8 @@
 #include "downloader/convert/certificate_parser.h"
 
 #include <bit>
+#include <string>
+#include <vector>
 
 #include "downloader/convert/label_index.h"
 #include "downloader/files/line_reader.h"
@@ -148,25 +150,35 @@ RuleSet labels_in(std::string_view line, LabelColumns& columns) {
   return holds_nothing(line, index) ? 0 : index.find(line, index.all(), columns);
 }
 
-// The rules of the lines that open and close a block: the one that takes the
-// appliance's ID, and the one that completes the record.
-RuleSet block_line_rules() {
-  RuleSet marks = 0;
-  const std::vector<CertificateLabelRule>& rules = index.rules();
-  for (std::size_t r = 0; r < rules.size(); ++r) {
+// The lines that open and close an appliance's block, as a certificate
+// writes them: the label of the rule that takes the appliance's ID and that
+// of the rule that completes the record, each directly followed by its
+// colon. A summary may name its APPLIANCE column; it never writes the colon.
+std::vector<std::string> block_line_labels() {
+  std::vector<std::string> labels;
+  for (const CertificateLabelRule& rule : index.rules()) {
     bool takes_id = false;
-    for (const SlotTake& take : rules[r].takes) takes_id = takes_id || take.slot == 1;
-    if (takes_id || rules[r].action == Action::mark_complete) marks |= RuleSet{1} << r;
+    for (const SlotTake& take : rule.takes) takes_id = takes_id || take.slot == 1;
+    if (!takes_id && rule.action != Action::mark_complete) continue;
+    std::string label(rule.label);
+    if (!label.ends_with(':')) label += ':';
+    labels.push_back(std::move(label));
   }
-  return marks;
+  return labels;
 }
+
+const std::vector<std::string> block_labels = block_line_labels();
 
 }  // namespace
 
+// Searched as the rules search their labels: anywhere in the line, letter
+// case counting, never in a separator line.
 bool certificate_block_line(std::string_view line) {
-  static const RuleSet marks = block_line_rules();
-  LabelColumns columns;
-  return (labels_in(line, columns) & marks) != 0;
+  if (holds_nothing(line, index)) return false;
+  for (const std::string& label : block_labels) {
+    if (line.find(label) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 CertificateParser::CertificateParser(FileTable& files, int input_number, SlotSet fill)

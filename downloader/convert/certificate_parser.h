@@ -13,9 +13,9 @@
 
 namespace pat {
 
-// Whether the rules read the line as the first or the last of an
-// appliance's block: the appliance's ID or its signature. A summary download
-// holds no such line.
+// Whether the line is one of a certificate's that open and close an
+// appliance's block: its ID line ("APPLIANCE:") or its signature line
+// ("SIGNATURE:"). A summary download holds no such line.
 bool certificate_block_line(std::string_view line);
 
 // The parser of one conversion, line after line. A line may view the read

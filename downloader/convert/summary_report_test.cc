@@ -103,8 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "SIGNATURE:\r\nSITE: NORTH\r\n", true},
         SummaryCase{"OnlyASignatureLine", "a\nb\nc\nd\n  SIGNATURE: J SMITH\n", "d\r\n", true},
         SummaryCase{"ApplianceIdOnTheDroppedLine", "APPLIANCE: A1\nb\nc\nd\n", "d\r\n", true},
+        SummaryCase{"ApplianceIdFurtherOnTheLine", "a\nb\nc\nd\n   APPLIANCE: A1\n", "d\r\n",
+                    true},
         // Words of a summary's own header in other letters are no label.
-        SummaryCase{"SummaryHeaderWords", "Appliance Signature\nb\nc\nd\n", "d\r\n"}),
+        SummaryCase{"SummaryHeaderWords", "Appliance Signature\nb\nc\nd\n", "d\r\n"},
+        // Nor is a column that a summary names APPLIANCE: a certificate's ID
+        // line has its colon right after the word.
+        SummaryCase{"ApplianceColumnTitle",
+                    "SUMMARY\nAPPLIANCE ID   DATE        RESULT\nc\nA1   05/03/2019  PASS\n",
+                    "A1   05/03/2019  PASS\r\n"},
+        SummaryCase{"ApplianceBlankColon", "a\nb\nc\nAPPLIANCE : A1\n",
+                    "APPLIANCE : A1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SummaryReportHeader, HeaderLinesComeFirst) {

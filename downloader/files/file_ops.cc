@@ -13,6 +13,7 @@
 #include "downloader/files/file_lock.h"
 #include "downloader/files/file_table.h"
 #include "downloader/files/medium_sync.h"
+#include "downloader/files/name_calls.h"
 #include "downloader/files/system_name.h"
 #include "downloader/run_error.h"
 
@@ -106,9 +107,27 @@ void flush_folder_of(const std::string& path) {
     raise_error(err::path_file_access, file_cause(path, error));
 }
 
+// The name change is done: the caller learns of it before the flush that
+// may fail.
+void name_changed(const std::string& path, const NameChanged& done) {
+  if (done) done();
+  flush_folder_of(path);
+}
+
+bool name_gone(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // Deletes the one file of that name, so that the file system's own rules
 // (letter case among them) decide what the name names.
-void delete_one(const std::string& path) {
+void delete_one(const std::string& path, const NameChanged& deleted) {
   const std::string_view folder = folder_part(path);
   const std::string entry = path.substr(folder.size());
   const std::string folder_path = folder.empty() ? std::string(".") : std::string(folder);
@@ -130,7 +149,7 @@ void delete_one(const std::string& path) {
   }
   ::close(dir_fd);
   if (failed) throw std::move(*failed);
-  flush_folder_of(path);
+  name_changed(path, deleted);
 }
 
 }  // namespace
@@ -145,13 +164,13 @@ bool file_exists(std::string_view name) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-void kill_files(std::string_view name) {
+void kill_files(std::string_view name, const NameChanged& deleted) {
   if (holds_nul(name)) raise_error(err::file_not_found);
   const std::string path = system_name(name);
   // The program passes one name, never a pattern; a name holding "*" or
   // "?" is still read as one.
   if (path.find_first_of("*?") == std::string::npos) {
-    delete_one(path);
+    delete_one(path, deleted);
     return;
   }
   const std::string_view folder = folder_part(path);
@@ -171,7 +190,7 @@ void kill_files(std::string_view name) {
   const int dir_fd = ::dirfd(dir);
 
   std::optional<RunError> failed;
-  bool deleted = false;
+  bool any_deleted = false;
   for (const std::string& entry : matches) {
     if (names_folder(dir_fd, entry.c_str())) continue;
     const std::string entry_path = std::string(folder) + entry;
@@ -186,15 +205,17 @@ void kill_files(std::string_view name) {
                         file_cause(entry_path, error)};
       break;
     }
-    deleted = true;
+    any_deleted = true;
   }
   ::closedir(dir);
+  if (any_deleted && deleted) deleted();
   if (failed) throw std::move(*failed);
-  if (!deleted) raise_error(err::file_not_found, file_cause(path, ENOENT));
+  if (!any_deleted) raise_error(err::file_not_found, file_cause(path, ENOENT));
   flush_folder_of(path);
 }
 
-void rename_file(std::string_view old_name, std::string_view new_name) {
+void rename_file(std::string_view old_name, std::string_view new_name,
+                 const NameChanged& moved) {
   if (holds_nul(old_name) || holds_nul(new_name)) raise_error(err::bad_file_name);
   const std::string from = system_name(old_name);
   const std::string to = system_name(new_name);
@@ -206,14 +227,21 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
   const NameChangeLock lock(AT_FDCWD, from);
   if (lock.held_elsewhere())
     raise_error(err::path_file_access, file_cause(from, 0, locked_elsewhere));
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+  const NameCalls& calls = name_calls();
+  if (calls.rename_noreplace(from.c_str(), to.c_str()) != 0) {
     if (!no_noreplace_rename(errno)) refuse(errno);
     // A hard link cannot replace an existing name either.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      if (::unlink(from.c_str()) != 0) {
+    if (calls.link(from.c_str(), to.c_str()) == 0) {
+      // Both names hold the file until the old one goes.
+      if (calls.unlink(from.c_str()) != 0) {
         const int error = errno;
-        ::unlink(to.c_str());
-        refuse(error);
+        // Done after all when the old name is gone (a retried unlink over a
+        // network answers so); otherwise back to the old name alone, while
+        // it surely is the same file.
+        if (!name_gone(from)) {
+          if (same_file(from, to)) calls.unlink(to.c_str());
+          refuse(error);
+        }
       }
     } else {
       if (!no_hard_links(errno)) refuse(errno);
@@ -226,7 +254,7 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
       if (::rename(from.c_str(), to.c_str()) != 0) refuse(errno);
     }
   }
-  flush_folder_of(to);
+  name_changed(to, moved);
   if (folder_part(from) != folder_part(to)) flush_folder_of(from);
 }
 

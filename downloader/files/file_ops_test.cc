@@ -244,28 +244,34 @@ int counted_flush(int) {
   return flush_result;
 }
 
+// The caller hears of a rename or delete that is done before its folder is
+// flushed, so that a failed flush leaves it knowing where the file lies.
 TEST(KillAndRename, FlushTheFolderAndReportAFailedFlush) {
+  using Action = std::function<void(const NameChanged&)>;
+  const Action rename = [](const NameChanged& done) { rename_file("shop.csv", "shop.tmp", done); };
+  const Action kill = [](const NameChanged& done) { kill_files("shop.csv", done); };
   struct Case {
     std::string label;
-    std::function<void()> action;
+    Action action;
     int flush_result;
     int expected;
     std::map<std::string, std::string> after;  // the rename or delete stands
     int flushes;
   };
   const std::vector<Case> cases = {
-      {"rename", [] { rename_file("shop.csv", "shop.tmp"); }, 0, 0,
+      {"rename", rename, 0, 0, {{"keep.txt", "K"}, {"shop.tmp", "data"}}, 1},
+      {"rename, the flush fails", rename, EIO, err::path_file_access,
        {{"keep.txt", "K"}, {"shop.tmp", "data"}}, 1},
-      {"rename, the flush fails", [] { rename_file("shop.csv", "shop.tmp"); }, EIO,
-       err::path_file_access, {{"keep.txt", "K"}, {"shop.tmp", "data"}}, 1},
-      {"delete", [] { kill_files("shop.csv"); }, 0, 0, {{"keep.txt", "K"}}, 1},
-      {"delete, the flush fails", [] { kill_files("shop.csv"); }, EIO, err::path_file_access,
-       {{"keep.txt", "K"}}, 1},
-      {"delete by pattern, one flush", [] { kill_files("*"); }, 0, 0, {}, 1},
-      {"a failed rename flushes nothing", [] { rename_file("absent", "shop.tmp"); }, EIO,
+      {"delete", kill, 0, 0, {{"keep.txt", "K"}}, 1},
+      {"delete, the flush fails", kill, EIO, err::path_file_access, {{"keep.txt", "K"}}, 1},
+      {"delete by pattern, one flush",
+       [](const NameChanged& done) { kill_files("*", done); }, 0, 0, {}, 1},
+      {"a failed rename flushes nothing",
+       [](const NameChanged& done) { rename_file("absent", "shop.tmp", done); }, EIO,
        err::file_not_found, {{"keep.txt", "K"}, {"shop.csv", "data"}}, 0},
-      {"a failed delete flushes nothing", [] { kill_files("absent"); }, EIO,
-       err::file_not_found, {{"keep.txt", "K"}, {"shop.csv", "data"}}, 0},
+      {"a failed delete flushes nothing",
+       [](const NameChanged& done) { kill_files("absent", done); }, EIO, err::file_not_found,
+       {{"keep.txt", "K"}, {"shop.csv", "data"}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -274,11 +280,13 @@ TEST(KillAndRename, FlushTheFolderAndReportAFailedFlush) {
     write_bytes("keep.txt", "K");
     flushes = 0;
     flush_result = c.flush_result;
+    int flushes_when_told = -1;  // never told
     const MediumSync real = replace_medium_sync(counted_flush);
-    const int error = error_of(c.action);
+    const int error = error_of([&] { c.action([&] { flushes_when_told = flushes; }); });
     replace_medium_sync(real);
     EXPECT_EQ(error, c.expected);
     EXPECT_EQ(flushes, c.flushes);
+    EXPECT_EQ(flushes_when_told, c.flushes > 0 ? 0 : -1);
     EXPECT_EQ(files_in("."), c.after);
   }
 }

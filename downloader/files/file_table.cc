@@ -127,14 +127,19 @@ void flush_entry(OpenFile& f) {
   f.write_buf.clear();
 }
 
-// Puts what the system holds of a written file on the medium. A failed flush
-// is a failed write, and the data may not be there.
+// Puts what the system holds of a written file on the medium, and the
+// folder's entry of a file this open made, without which the bytes are
+// found under no name. A failed flush is a failed write, and the data may
+// not be there.
 void sync_entry(OpenFile& f) {
   if (f.fd < 0 || !f.can_write || f.write_failed) return;
-  if (const int error = sync_to_medium(f.fd); error != 0) {
+  int error = sync_to_medium(f.fd);
+  if (error == 0 && f.created && !f.named_on_medium) error = sync_folder_of(f.path);
+  if (error != 0) {
     f.write_failed = true;
     raise_error(err::path_file_access, cause_of(f, error));
   }
+  f.named_on_medium = f.created;
 }
 
 // An output kept as it was until its first byte, closed without one: a

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -57,6 +58,7 @@ struct OpenFile {
   bool keep_until_written = false;  // Emptying::at_first_write
   bool written = false;             // print_to_file has been given a byte
   bool write_failed = false;        // a write or flush of it raised its error
+  bool named_on_medium = false;     // the folder has been flushed since this open made it
 };
 
 class FileTable {
@@ -121,9 +123,18 @@ class FileTable {
   std::set<std::string, std::less<>> left_as_found_;
 };
 
+// What a caller does in the moment a name change is done, before the
+// folder that holds the name is flushed to the medium: a flush that fails
+// raises 75 once the caller knows where the file now lies.
+using NameChanged = std::function<void()>;
+
 bool file_exists(std::string_view name);
-void kill_files(std::string_view name);
-void rename_file(std::string_view old_name, std::string_view new_name);
+// `deleted` runs once a file is gone.
+void kill_files(std::string_view name, const NameChanged& deleted = {});
+// Never replaces a file. `moved` runs once the file is under the new name
+// alone.
+void rename_file(std::string_view old_name, std::string_view new_name,
+                 const NameChanged& moved = {});
 
 // The error number of a failed open, from errno.
 int open_error_from_errno(int error);

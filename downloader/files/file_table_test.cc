@@ -290,8 +290,9 @@ int counted_sync(int) {
   return 0;
 }
 
-// Written files reach the medium before they are closed; a flush that fails
-// is a failed write, reported once.
+// Written files reach the medium before they are closed, with the folder's
+// entry of a file that the open made; a flush that fails is a failed write,
+// reported once.
 TEST(SyncFile, WrittenFilesReachTheMedium) {
   WorkingFolder dir;
   const MediumSync saved = replace_medium_sync(counted_sync);
@@ -302,11 +303,15 @@ TEST(SyncFile, WrittenFilesReachTheMedium) {
     files.print_to_file(2, "abc", false);
     files.sync_file(2);
     EXPECT_EQ(read_bytes("out"), "abc");
-    EXPECT_EQ(medium_syncs, 1);
+    EXPECT_EQ(medium_syncs, 2);  // the file and the folder that now names it
     files.open_file("in", mode_random, 4);
     files.open_file("untouched", mode_output, 3, Emptying::at_first_write);
     files.close_all();
-    EXPECT_EQ(medium_syncs, 2);  // the output again; not the probe nor the untouched one
+    EXPECT_EQ(medium_syncs, 3);  // the output again; not the probe nor the untouched one
+    files.open_file("out", mode_output, 2);
+    files.print_to_file(2, "d", false);
+    files.close_file(2);
+    EXPECT_EQ(medium_syncs, 4);  // a file that was there: its folder names it already
   }
   replace_medium_sync([](int) { return EIO; });
   {

@@ -74,13 +74,13 @@ RecordModel model_records(std::string_view capture) {
   return model;
 }
 
-// Whether a summary download is in truth a certificate download, as the
-// rules read its lines: one holds an appliance's ID or its signature, and is
-// no separator line.
+// Whether a summary download is in truth a certificate download: a line
+// that is no separator holds a certificate's ID label with its colon, or its
+// signature label.
 bool holds_certificate_lines(std::string_view capture) {
   for (const std::string& line : fuzz::split_lines(capture)) {
     if (line.size() >= 3 && line[1] == '=' && line[2] == '=') continue;
-    if (line.find("APPLIANCE") != std::string::npos ||
+    if (line.find("APPLIANCE:") != std::string::npos ||
         line.find("SIGNATURE:") != std::string::npos)
       return true;
   }
