@@ -11,19 +11,21 @@ set(pat_target "${pat_folder}/pat-downloader")
 string(RANDOM LENGTH 8 pat_suffix)
 set(pat_temporary "${pat_folder}/.pat-downloader.install-${pat_suffix}")
 
+# cmake -E <command> from to; when it fails the temporary copy goes and the
+# install stops with `failure`.
+function(pat_install_step command from to failure)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E ${command} "${from}" "${to}" RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    file(REMOVE "${pat_temporary}")
+    message(FATAL_ERROR "${failure}")
+  endif()
+endfunction()
+
 message(STATUS "Installing: ${pat_target}")
 file(MAKE_DIRECTORY "${pat_folder}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E copy "${pat_program}" "${pat_temporary}"
-  RESULT_VARIABLE pat_copied)
-if(NOT pat_copied EQUAL 0)
-  file(REMOVE "${pat_temporary}")
-  message(FATAL_ERROR "Cannot copy ${pat_program} into ${pat_folder}")
-endif()
+pat_install_step(copy "${pat_program}" "${pat_temporary}"
+  "Cannot copy ${pat_program} into ${pat_folder}")
 # On the medium before it takes the name.
 execute_process(COMMAND sync "${pat_temporary}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E rename "${pat_temporary}" "${pat_target}"
-  RESULT_VARIABLE pat_renamed)
-if(NOT pat_renamed EQUAL 0)
-  file(REMOVE "${pat_temporary}")
-  message(FATAL_ERROR "Cannot put the program in place as ${pat_target}")
-endif()
+pat_install_step(rename "${pat_temporary}" "${pat_target}"
+  "Cannot put the program in place as ${pat_target}")
