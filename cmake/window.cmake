@@ -6,6 +6,9 @@
 # runs in a terminal where they are missing.
 
 option(PAT_WINDOW "Build the window console when its libraries and font are there" ON)
+# Read by make install, which gives a program without its window no desktop
+# entry.
+set(PAT_WINDOW_BUILT OFF CACHE INTERNAL "")
 if(NOT PAT_WINDOW)
   message(STATUS "Window console: switched off (PAT_WINDOW); terminal only")
   return()
@@ -47,6 +50,7 @@ if(pat_window_missing)
   return()
 endif()
 message(STATUS "Window console: built, glyphs from ${PAT_CONSOLE_FONT}")
+set(PAT_WINDOW_BUILT ON CACHE INTERNAL "")
 
 # The glyph table, made from the font by a generator of our own.
 add_executable(font_to_cc ${PROJECT_SOURCE_DIR}/cmake/font_to_cc.cc

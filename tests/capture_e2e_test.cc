@@ -153,6 +153,7 @@ struct SilenceCase {
 
 void PrintTo(const SilenceCase& c, std::ostream* out) { *out << c.name; }
 
+// The program's own clock is real: these runs wait the silence out.
 class Silence : public ::testing::TestWithParam<SilenceCase> {};
 
 TEST_P(Silence, FiveSecondsAfterTheLastByteEndTheCapture) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "tests/e2e_dialogue.h"
 #include "tests/e2e_support.h"
+#include "tests/support/changed_environment.h"
+#include "tests/support/make_run.h"
 
 namespace pat::test {
 namespace {
@@ -79,6 +82,27 @@ TEST(Demo, StopsWithTheTestersMessageWhenTheTesterEndsEarly) {
   EXPECT_EQ(screen.find("Press Enter to start."), std::string::npos) << screen;
   for (const auto& e : fs::directory_iterator(scratch.path()))
     EXPECT_NE(e.path().filename().string().rfind("pat-demo-", 0), 0u) << e.path();
+}
+
+// Started from a script or an editor, with no terminal to answer in: one
+// line that says so, before anything is built, and no folder left. make adds
+// its own line and its own status 2 to the demo's 1.
+TEST(Demo, WithoutATerminalSaysSoAndMakesNothing) {
+  RunFolder scratch;
+  const std::string build = scratch.file("build");
+  const std::string said = "make demo needs a terminal: start it from one.\n";
+  const DetachedRun demo =
+      run_make(PAT_SOURCE_DIR, {"demo", "BUILD=" + build}, {"TMPDIR=" + scratch.path()});
+  EXPECT_EQ(demo.status, 2);
+  EXPECT_EQ(demo.out, "");
+  EXPECT_EQ(demo.err.rfind(said + "make: *** [Makefile:", 0), 0u) << demo.err;
+  EXPECT_EQ(std::count(demo.err.begin(), demo.err.end(), '\n'), 2) << demo.err;
+  ChangedEnvironment environment({"TMPDIR=" + scratch.path()});
+  const DetachedRun script =
+      run_detached({std::string(PAT_SOURCE_DIR) + "/tools/demo", binary_dir() + "/.."}, environment.get());
+  EXPECT_EQ(script.status, 1);
+  EXPECT_EQ(script.err, said);
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{});
 }
 
 }  // namespace

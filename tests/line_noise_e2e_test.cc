@@ -15,7 +15,8 @@ namespace {
 
 const std::string stray_bytes = std::string(1, '\0') + "\xff";
 // The 0 half a second into the wait; the 255, then the download, each more
-// than five seconds after the byte before.
+// than five seconds after the byte before, in real seconds: the program's
+// clock is real.
 const std::vector<std::pair<long, double>> stray_pauses = {{0, 0.5}, {1, 5.5}, {2, 5.5}};
 
 const char* const waiting = " Waiting for data from Supernova. This can take up to 60 seconds";

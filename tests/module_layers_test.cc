@@ -31,9 +31,9 @@ const std::vector<Row> table = {
     {"files/", "text"},
     {"text/", "nothing"},
 };
-// Shared by all: the error numbers with raise_error, and a stage's outcome.
-const std::vector<std::string> shared_headers = {"downloader/run_error.h",
-                                                 "downloader/stage_outcome.h"};
+// Shared by all: the error numbers with raise_error. A stage's outcome,
+// stage_outcome.h, is the run frame's own.
+const std::vector<std::string> shared_headers = {"downloader/run_error.h"};
 const std::string run_frame = "downloader/";
 
 const fs::path source_dir = PAT_SOURCE_DIR;

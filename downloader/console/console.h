@@ -125,8 +125,8 @@ class Console {
   // Direct access for tests; the program's thread only.
   const TextScreen& screen() const { return screen_; }
 
-  // Whether a typed key waits to be read (any thread): a backend whose keys
-  // come only when asked holds the next one back until it is read.
+  // For tests: whether a typed key waits to be read (any thread); a backend
+  // whose keys come only when asked holds the next one back until it is read.
   bool typed_keys_waiting() const;
   // Whether a key event waits to be taken (any thread).
   bool key_events_waiting() const;

@@ -244,11 +244,15 @@ TEST(OpenFile, OutputKeptUntilItsFirstByte) {
     FileTable files;
     files.open_file("shop.txt", mode_output, 2, Emptying::at_first_write);
     EXPECT_EQ(files.entry(2)->created, !c.existed);
-    if (c.existed) EXPECT_EQ(read_bytes("shop.txt"), "last month's download");
+    if (c.existed) {
+      EXPECT_EQ(read_bytes("shop.txt"), "last month's download");
+    }
     if (!c.written.empty()) files.print_to_file(2, c.written, false);
     files.close_file(2);
     EXPECT_EQ(std::filesystem::exists("shop.txt"), c.kept);
-    if (c.kept) EXPECT_EQ(read_bytes("shop.txt"), c.after);
+    if (c.kept) {
+      EXPECT_EQ(read_bytes("shop.txt"), c.after);
+    }
     EXPECT_EQ(files.left_as_found("shop.txt"), c.written.empty());
     EXPECT_TRUE(files.opened_for_writing("shop.txt"));
   }
