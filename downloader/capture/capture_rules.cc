@@ -1,7 +1,9 @@
 #include "downloader/capture/capture_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "downloader/text/text.h"
 
@@ -23,6 +25,15 @@ constexpr std::uint8_t may_close = 8;  // may be the last byte of the closing te
 // A byte that can begin a download: printable ASCII, tab, line feed and
 // carriage return.
 bool text_byte(unsigned char b) { return (b >= 32 && b <= 126) || b == '\t' || b == lf || b == cr; }
+
+// The first reading at which one taken at `since` is `seconds` old, as the
+// rules subtract: since + seconds may round below it, and a deadline that
+// changes nothing would have the capture spin until the clock moves on.
+float reading_after(float since, float seconds) {
+  float at = since + seconds;
+  while (at - since < seconds) at = std::nextafter(at, std::numeric_limits<float>::infinity());
+  return at;
+}
 
 // Single-precision sum, rounded once.
 float add_count(float count, double step) {
@@ -215,11 +226,11 @@ void CaptureRules::keep_tail(const char* written, std::size_t n) {
 
 float CaptureRules::next_deadline() const {
   if (!data_received_) {
-    const float wait_end = std::min(countdown_second_ + 1, quiet_since_ + 60);
-    return held_.empty() ? wait_end : std::min(wait_end, held_at_ + 5);
+    const float wait_end = std::min(countdown_second_ + 1, reading_after(quiet_since_, 60));
+    return held_.empty() ? wait_end : std::min(wait_end, reading_after(held_at_, 5));
   }
   if (!reading_screen_shown_) return quiet_since_;  // the next pass draws it
-  return quiet_since_ + 5;
+  return reading_after(quiet_since_, 5);
 }
 
 }  // namespace pat
