@@ -140,6 +140,23 @@ TEST(CaptureRules, SilenceAfterTheLastByteWrittenEndsTheCapture) {
   }
 }
 
+// In single precision 15.37 + 5 rounds to a reading less than 5 s after
+// 15.37: the deadline is the next reading, at which the rule fires, so that
+// the capture's sleep ends where something happens.
+TEST(CaptureRules, EachDeadlineIsAReadingAtWhichItsRuleFires) {
+  Feed silence(ByteRule::as_sent, 0.25f);
+  silence.bytes("x", 15.37f);
+  silence.idle(15.37f);
+  silence.wait_until(21);
+  EXPECT_TRUE(silence.rules.ended());
+
+  Feed held(ByteRule::as_sent, 0.25f);
+  held.bytes("\x80", 15.37f);
+  held.wait_until(20.5f);
+  held.bytes("x", 20.5f);
+  EXPECT_EQ(held.file, "x");
+}
+
 TEST(CaptureRules, AFirstByteJustBeforeSixtySecondsIsTaken) {
   Feed f(ByteRule::as_sent, 0.25f);
   f.wait_until(59.25f);
