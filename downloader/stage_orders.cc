@@ -11,7 +11,6 @@ CaptureOrder capture_order(const RunSettings& s) {
       .open_text = "COM" + s.port_text + ":" + s.baud_text + ",N,8,1,BIN,CS0,DS0",
       .file_name = s.file_name,
       .byte_rule = format.capture_rule,
-      .converted_later = format.writer != Writer::none || s.summary_report,
       .output_agreed = s.output_agreed,
   };
 }

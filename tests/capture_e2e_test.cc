@@ -4,7 +4,11 @@
 
 #include <chrono>
 #include <memory>
+#include <regex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +213,67 @@ INSTANTIATE_TEST_SUITE_P(Ports, NotAnswering,
                          ::testing::Values(NotAnsweringCase{"NoDevice", "200", false},
                                            NotAnsweringCase{"HeldByAnotherProgram", "3", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The tester's end of the line closed 1.5 s into a 9600-baud download, as
+// a pulled USB adapter leaves the port, once the program has taken what came
+// (bytes still in the line when it goes are lost to any reader): a failed
+// read, with the download whole under the output name and named there, for
+// a format kept as captured and one converted later. The runs go side by
+// side.
+TEST(Capture, APortThatGoesAwayIsError75AndTheFileKeepsEveryByte) {
+  struct Side {
+    std::string format;
+    std::string file;
+    RunFolder folder;
+    std::unique_ptr<SimTester> tester;
+    std::unique_ptr<TmuxRun> run;
+  };
+  const std::string download = certificate_download(12);
+  const std::size_t sent = 1440;  // 1.5 s at 9600 baud
+  std::vector<std::unique_ptr<Side>> sides;
+  for (const auto& [format, file] : {std::pair{"2", "shop.txt"}, std::pair{"5", "shop.csv"}}) {
+    auto side = std::make_unique<Side>();
+    side->format = format;
+    side->file = file;
+    side->tester = std::make_unique<SimTester>(
+        side->folder,
+        TesterOptions{.send = download, .baud = 9600, .pauses = {{static_cast<long>(sent), 60}}});
+    side->run = std::make_unique<TmuxRun>(side->folder, "", "./pat-downloader 2>.stderr");
+    answer_up_to_capture(*side->run, "3", "1", "shop", format);
+    sides.push_back(std::move(side));
+  }
+  for (auto& side : sides) start_capture(*side->run);
+  for (auto& side : sides) {
+    SCOPED_TRACE(side->format);
+    const std::string path = side->folder.file(side->file);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(path_exists(path) && read_bytes(path).size() >= sent) &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    side->tester->hang_up();
+  }
+  for (auto& side : sides) {
+    SCOPED_TRACE(side->format);
+    TmuxRun& run = *side->run;
+    ASSERT_TRUE(run.wait_row(1, " FATAL PROGRAMME ERROR!!", 10)) << run.screen_text();
+    ASSERT_TRUE(run.wait_row(25, "Press any key to continue")) << run.screen_text();
+    EXPECT_EQ(run.row(2), " Error: 75");
+    EXPECT_EQ(run.row(3), " The download is kept in '" + side->file + "'");
+    EXPECT_EQ(run.row(4), "");
+    EXPECT_EQ(run.row(6), " Version : 0.12 - 16-11-2019");
+    EXPECT_EQ(side->folder.read(side->file), download.substr(0, sent));
+    EXPECT_EQ(side->folder.entries(), std::vector<std::string>{side->file});
+    run.key("Enter");
+    EXPECT_EQ(run.wait_exit(), 0);
+    // Once the terminal is given back: the port, its device, and that it went away.
+    const std::string written = side->folder.read(".stderr");
+    EXPECT_TRUE(std::regex_match(
+        written, std::regex("pat-downloader: port 3 \\(com3 -> /dev/pts/[0-9]+\\): "
+                            "the device went away(: .*)?\n")))
+        << written;
+  }
+}
 
 TEST(Capture, KilledMidCaptureKeepsEveryByteTaken) {
   RunFolder folder;

@@ -1,8 +1,13 @@
 // Whole downloads in one process: the scripted console, the simulated tester
 // on a pseudo-terminal as the serial port.
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <new>
@@ -131,6 +136,122 @@ TEST(InProcessDownload, NoDataInTheMinuteDeletesTheOutputFile) {
     // The tester sent all of it before the port was closed.
     EXPECT_NE(tester.finish().find("sent " + std::to_string(c.sent.size()) + " bytes"),
               std::string::npos);
+  }
+}
+
+// Bytes in the file under the name; -1 for none.
+long file_size(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// The tester's end of the line closed (as a pulled USB adapter leaves the
+// port) once the capture has taken what was sent, or at once before any
+// byte: a failed read, 75, on the error screen, with the download whole
+// under the output name and named there. Before the first byte nothing is
+// kept, and the output name is as it was.
+TEST(InProcessDownload, APortThatGoesAwayIsAFailedRead) {
+  struct Case {
+    const char* name;
+    std::string format;
+    std::string file;
+    long sent;     // bytes sent before the line goes away
+    bool existed;  // an older file under the output name
+  };
+  const std::string download = certificate_download(3);
+  const std::string last_month = "last month's download";
+  const std::vector<Case> cases = {
+      {"certificate, mid-download", "2", "shop.txt", 700, false},
+      {"PATS+, mid-download", "1", "shop.txt", 700, false},
+      {"CSV file, mid-download over an older file", "5", "shop.csv", 700, true},
+      {"before the first byte", "2", "shop.txt", 0, false},
+      {"before the first byte, over an older file", "5", "shop.csv", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InProcessRun run;
+    if (c.existed) write_bytes(run.file(c.file), last_month);
+    SimTester tester(run.folder(), {.send = download, .baud = 0, .pauses = {{c.sent, 60}}});
+    script_dialogue(run.backend, {.name = "shop", .format = c.format, .overwrite = c.existed});
+    run.backend.idle_steps(100000);
+    // What the capture writes of what was sent.
+    std::string kept = download.substr(0, static_cast<std::size_t>(c.sent));
+    if (c.format == "1") {
+      std::erase(kept, '\n');
+      std::replace(kept.begin(), kept.end(), '\r', ',');
+    }
+    const std::string output = run.file(c.file);
+    bool hung_up = false;
+    run.program.clock = [&, start = std::chrono::steady_clock::now()] {
+      if (!hung_up && (c.sent == 0 || file_size(output) == static_cast<long>(kept.size()))) {
+        tester.hang_up();
+        hung_up = true;
+      }
+      return std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+    };
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.row(1), " FATAL PROGRAMME ERROR!!") << run.screen_text();
+    EXPECT_EQ(run.row(2), " Error: 75");
+    int version_row = 5;
+    if (c.sent > 0) {
+      EXPECT_EQ(run.row(3), " The download is kept in '" + c.file + "'");
+      EXPECT_EQ(read_bytes(output), kept);
+      version_row = 6;
+    } else {
+      EXPECT_EQ(run.row(3), "");
+      EXPECT_EQ(path_exists(output), c.existed);
+      if (c.existed) {
+        EXPECT_EQ(read_bytes(output), last_month);
+      }
+    }
+    EXPECT_EQ(run.row(version_row), " Version : 0.12 - 16-11-2019");
+    EXPECT_FALSE(path_exists(run.file("shop.tmp")));
+    // The line on standard error names the port and that it went away.
+    ASSERT_TRUE(run.program.cause.has_value());
+    EXPECT_EQ(run.program.cause->what.rfind("port 3 (com3 -> ", 0), 0u) << run.program.cause->what;
+    EXPECT_EQ(run.program.cause->detail, "the device went away");
+  }
+}
+
+// While set, the files this process writes may not grow: a write fails as
+// a full disk's or a read-only stick's does.
+class NoFileMayGrow {
+ public:
+  NoFileMayGrow() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    saved_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~NoFileMayGrow() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, saved_signal_);
+  }
+  NoFileMayGrow(const NoFileMayGrow&) = delete;
+  NoFileMayGrow& operator=(const NoFileMayGrow&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t saved_signal_;
+};
+
+// The download is named as kept only once a byte of it is on the file: a
+// first write the system refuses leaves an empty file, which no screen
+// calls the download.
+TEST(InProcessDownload, AFirstWriteRefusedNamesNoDownload) {
+  for (const char* format : {"2", "5"}) {
+    SCOPED_TRACE(format);
+    InProcessRun run;
+    SimTester tester(run.folder(), {.send = certificate_download(1), .baud = 0});
+    answer_dialogue(run.backend, "shop", format);
+    {
+      NoFileMayGrow limit;
+      EXPECT_EQ(run.run(), 0);
+    }
+    EXPECT_EQ(run.row(2), " Error: 75") << run.screen_text();
+    EXPECT_EQ(run.row(3), "");
+    EXPECT_EQ(run.program.settings.download_at, "");
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e_dialogue.h"
@@ -76,6 +78,46 @@ INSTANTIATE_TEST_SUITE_P(Formats, StrayBytes,
                          ::testing::Values(NoiseCase{"Certificate", "2", "shop.txt", 1, " Finished!"},
                                            NoiseCase{"CsvFile", "5", "shop.csv", 2, " Finished"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A byte other than text one second into the wait, the download eight
+// seconds later: the byte was a glitch, and the file is the download alone.
+// A download that begins with such a byte keeps it. The runs go side by
+// side, and wait out the real eight seconds.
+TEST(HeldBytes, AGlitchIsDroppedAndADownloadBeginningWithOneIsWhole) {
+  struct Side {
+    std::string saved;
+    RunFolder folder;
+    std::unique_ptr<SimTester> tester;
+    std::unique_ptr<TmuxRun> run;
+  };
+  const std::string download = certificate_download(3);
+  const std::string captured = download.substr(0, download.size() - 2);  // not its CR LF
+  std::vector<std::unique_ptr<Side>> sides;
+  const auto start = [&](const std::string& sent, std::vector<std::pair<long, double>> pauses,
+                         const std::string& saved) {
+    auto side = std::make_unique<Side>();
+    side->saved = saved;
+    side->tester = std::make_unique<SimTester>(
+        side->folder, TesterOptions{.send = sent, .baud = 19200, .pauses = std::move(pauses)});
+    side->run = std::make_unique<TmuxRun>(side->folder);
+    answer_up_to_capture(*side->run, "3", "2", "shop", "2");
+    sides.push_back(std::move(side));
+  };
+  start("\xfe" + download, {{0, 1.0}, {1, 8.0}}, captured);
+  start("\x80" + download, {{0, 1.0}}, "\x80" + captured);
+  for (auto& side : sides) side->run->key("Enter");
+  // The glitch has come and the download has not: the wait goes on.
+  EXPECT_TRUE(sides[0]->run->wait_for([](const auto& s) { return still_waiting(s, 55); }, 20))
+      << sides[0]->run->screen_text();
+  for (auto& side : sides) {
+    TmuxRun& run = *side->run;
+    ASSERT_TRUE(run.wait_row(1, " Finished!", 30)) << run.screen_text();
+    EXPECT_EQ(run.row(3), " File 'shop.txt' created.");
+    EXPECT_EQ(side->folder.read("shop.txt"), side->saved);
+    run.key("Enter");
+    EXPECT_EQ(run.wait_exit(), 0);
+  }
+}
 
 TEST(StrayBytes, ThenEscapeReceivedNoFile) {
   RunFolder folder;

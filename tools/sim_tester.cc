@@ -5,6 +5,12 @@
 // that another process has open; --hold-lock opens and locks the port side
 // instead, as another program holding the port would.
 //
+// Once the port is set up, the tester's end of the line stays open until the
+// downloader closes the port or a signal (SIGTERM, SIGINT, SIGHUP) ends the
+// tester: closing it in the middle is the line going away, as a pulled USB
+// adapter leaves it, and is a test's own choice. --timeout bounds only the
+// wait for the port to be opened (and how long --hold-lock holds it).
+//
 //   sim_tester --link PATH [--send FILE] [--baud N | --fast]
 //              [--pause OFFSET:SECONDS]... [--hold-lock]
 //              [--timeout SECONDS] [--ready FILE]
@@ -277,11 +283,9 @@ class Tester {
         ++next_pause;
         const auto until = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < until) {
-          if (remaining_ms() == 0) return timed_out("sending");
           const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
               until - Clock::now());
-          if (!wait_ms(std::min<int>(static_cast<int>(left.count()) + 1, remaining_ms())))
-            return signalled();
+          if (!wait_ms(static_cast<int>(left.count()) + 1)) return hung_up();
         }
         pace_since = Clock::now();
         pace_base = sent_;
@@ -296,7 +300,6 @@ class Tester {
               : data_.size();
 
       if (port_closed()) break;  // the downloader stopped listening
-      if (remaining_ms() == 0) return timed_out("sending");
 
       std::size_t allowed = stop - sent_;
       if (o_.baud != 0) {
@@ -313,12 +316,12 @@ class Tester {
         if (n > 0 && o_.baud == 0) continue;
       }
       if (o_.baud != 0) {
-        if (!wait_ms(std::min(kSliceMs, remaining_ms()))) return signalled();
+        if (!wait_ms(kSliceMs)) return hung_up();
       } else {
         // The port is full: wait until it takes more (or is closed).
         pollfd p[2] = {{master_, POLLOUT, 0}, {g_signal_pipe[0], POLLIN, 0}};
-        ::poll(p, 2, std::min(kSliceMs * 10, remaining_ms()));
-        if (g_signal != 0) return signalled();
+        ::poll(p, 2, kSliceMs * 10);
+        if (g_signal != 0) return hung_up();
       }
     }
     const double seconds =
@@ -327,19 +330,16 @@ class Tester {
     return 0;
   }
 
-  int timed_out(const char* doing) {
-    std::fprintf(stderr, "sim_tester: timed out %s after %zu bytes\n", doing, sent_);
-    return 1;
+  // Told to end while sending: the line goes away mid-download.
+  int hung_up() {
+    std::fprintf(stderr, "hung up after %zu bytes\n", sent_);
+    return signalled();
   }
 
   int wait_for_close() {
     while (!port_closed()) {
-      if (remaining_ms() == 0) {
-        std::fprintf(stderr, "sim_tester: timed out waiting for the port to be closed\n");
-        return 1;
-      }
       pollfd p[2] = {{master_, 0, 0}, {g_signal_pipe[0], POLLIN, 0}};
-      ::poll(p, 2, remaining_ms());
+      ::poll(p, 2, -1);
       if (g_signal != 0) return signalled();
     }
     return 0;

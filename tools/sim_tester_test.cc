@@ -118,6 +118,30 @@ TEST_F(SimTester, SendsWholeDownloadOnceThePortIsSetUp) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "com12"))) << "link left behind";
 }
 
+// The tester's end stays open past its time-out until it is told to end:
+// only then does the port see the line go away.
+TEST_F(SimTester, KeepsItsEndOpenUntilToldToHangUp) {
+  const fs::path send = dir_ / "download.bin";
+  std::ofstream(send, std::ios::binary) << "abc";
+  start({"--send", send.string(), "--fast", "--timeout", "1"});
+  const int fd = open_port();
+  std::string got;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(1500);
+  while (Clock::now() < deadline) {
+    EXPECT_EQ(serial_wait_readable(fd, 100), 0) << "hung up after " << got.size() << " bytes";
+    char buf[16];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(got, "abc");
+  EXPECT_EQ(serial_hang_up(fd), 0);
+
+  ::kill(pid_, SIGTERM);
+  exit_status();
+  EXPECT_NE(serial_hang_up(fd) & POLLHUP, 0);
+  ::close(fd);
+}
+
 TEST_F(SimTester, HeldPortIsRefusedUntilTheHolderEnds) {
   start({"--hold-lock"});
   try {

@@ -78,9 +78,14 @@ CaptureResult capture_download(Console& c, FileTable& f, const CaptureClock& clo
     c.check_end_request();
     f.read_available(port_file, block);
     const CaptureStep step = rules.step(block, clock(), next_key);
-    if (!step.written.empty()) f.print_to_file(output_file, step.written, false);
-    if (order.converted_later && download_at.empty() && rules.data_received())
-      download_at = order.file_name;
+    if (!step.written.empty()) {
+      // Handed to the system at once, as before the next read anyway: only
+      // a download on the file is named as kept, and a killed process loses
+      // nothing it took.
+      f.print_to_file(output_file, step.written, false);
+      f.flush_file(output_file);
+      if (download_at.empty()) download_at = order.file_name;
+    }
 
     if (step.reading_screen) {
       c.clear_screen();

@@ -18,9 +18,6 @@ struct CaptureOrder {
   Text open_text;  // the port's open text, with its line settings
   Text file_name;  // the output file
   ByteRule byte_rule = ByteRule::as_sent;
-  // A conversion reads the capture afterwards: until it has, the output
-  // file alone holds the download.
-  bool converted_later = false;
   // The file under the output name that the operator agreed to replace.
   std::optional<FileIdentity> output_agreed;
 };
@@ -37,8 +34,9 @@ struct CaptureResult {
 // Creates the output file, opens the port and writes every byte received
 // until the closing text, five seconds of silence, or, before any data,
 // sixty seconds or Escape. Whether data arrived: when nothing did, it says
-// so, and the output name is as it was before the capture. For a capture
-// converted later, download_at names the output from the first byte.
+// so, and the output name is as it was before the capture. download_at
+// names the output once a byte of the download is on it. The port going
+// away is a failed read (75), with the bytes taken before it on the file.
 CaptureResult capture_download(Console& console, FileTable& files, const CaptureClock& clock,
                                const CaptureOrder& order, Text& download_at);
 

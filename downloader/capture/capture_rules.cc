@@ -1,7 +1,9 @@
 #include "downloader/capture/capture_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "downloader/text/text.h"
 
@@ -19,6 +21,19 @@ constexpr std::uint8_t dropped = 1;    // not written at all
 constexpr std::uint8_t to_comma = 2;   // written as ','
 constexpr std::uint8_t counted = 4;    // may grow the record count
 constexpr std::uint8_t may_close = 8;  // may be the last byte of the closing text
+
+// A byte that can begin a download: printable ASCII, tab, line feed and
+// carriage return.
+bool text_byte(unsigned char b) { return (b >= 32 && b <= 126) || b == '\t' || b == lf || b == cr; }
+
+// The first reading at which one taken at `since` is `seconds` old, as the
+// rules subtract: since + seconds may round below it, and a deadline that
+// changes nothing would have the capture spin until the clock moves on.
+float reading_after(float since, float seconds) {
+  float at = since + seconds;
+  while (at - since < seconds) at = std::nextafter(at, std::numeric_limits<float>::infinity());
+  return at;
+}
 
 // Single-precision sum, rounded once.
 float add_count(float count, double step) {
@@ -51,11 +66,12 @@ CaptureStep CaptureRules::step(std::string_view block, float now, const NextKey&
   changed_.clear();
   written_ = 0;
   noise_ = 0;
+  from_changed_ = rule_ == ByteRule::pats_plus;
   if (block.empty()) {
     pass(block.data(), -1, now, next_key, out);
     return out;
   }
-  if (rule_ == ByteRule::pats_plus) changed_.reserve(block.size());
+  if (from_changed_) changed_.reserve(block.size());
 
   // Pass by pass while a pass may do more than write its byte: before the
   // first byte (the countdown, the keys), the pass that draws the reading
@@ -84,21 +100,11 @@ void CaptureRules::pass(const char* block, int byte, float now, const NextKey& n
   bool closing = false;
   if (byte >= 0) {
     ++out.taken;
-    auto b = static_cast<unsigned char>(byte);
-    if (b != 0 && b != 255) line_live_ = true;
-    if (!line_live_) {
-      ++noise_;  // as if nothing had been received
-    } else if ((kind_[b] & dropped) == 0) {
-      if ((kind_[b] & to_comma) != 0) b = ',';
-      count(b);
-      if (rule_ == ByteRule::pats_plus) changed_.push_back(static_cast<char>(b));
-      ++written_;
-      quiet_since_ = now;
-      out.count = true;
-      data_received_ = true;
-      closing = (kind_[b] & may_close) != 0 && closes(written(block), written_);
-    }
+    const auto b = static_cast<unsigned char>(byte);
+    if (started_ || begins_download(block, b, now, out)) closing = write_byte(block, b, now, out);
   }
+  // Bytes held back that nothing followed for five seconds were noise.
+  if (!held_.empty() && now - held_at_ >= 5) held_.clear();
 
   if (!reading_screen_shown_ && now - quiet_since_ >= 60) closing = true;
   if (reading_screen_shown_ && now - quiet_since_ >= 5) closing = true;
@@ -114,10 +120,45 @@ void CaptureRules::pass(const char* block, int byte, float now, const NextKey& n
   if (closing) ended_ = true;
 }
 
+bool CaptureRules::begins_download(const char* block, unsigned char b, float now,
+                                   CaptureStep& out) {
+  if (!text_byte(b) && held_.size() < held_limit) {
+    if (held_.empty() && (b == 0 || b == 255)) {
+      ++noise_;  // as if nothing had been received
+    } else {
+      held_.push_back(static_cast<char>(b));
+      held_at_ = now;
+    }
+    return false;
+  }
+  started_ = true;
+  if (!held_.empty()) {
+    // Received before this step's written bytes, maybe in an earlier step:
+    // the step's bytes as written are gathered apart.
+    from_changed_ = true;
+    for (const char h : held_) write_byte(block, static_cast<unsigned char>(h), now, out);
+    held_.clear();
+  }
+  return true;
+}
+
+bool CaptureRules::write_byte(const char* block, unsigned char b, float now, CaptureStep& out) {
+  const std::uint8_t kind = kind_[b];
+  if ((kind & dropped) != 0) return false;
+  if ((kind & to_comma) != 0) b = ',';
+  count(b);
+  if (from_changed_) changed_.push_back(static_cast<char>(b));
+  ++written_;
+  quiet_since_ = now;
+  out.count = true;
+  data_received_ = true;
+  return (kind & may_close) != 0 && closes(written(block), written_);
+}
+
 void CaptureRules::run(std::string_view block, std::size_t from, float now, CaptureStep& out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
   const std::size_t size = block.size();
-  const bool changes = rule_ == ByteRule::pats_plus;
+  const bool changes = from_changed_;
   const std::size_t written_before = written_;
   std::size_t i = from;
   while (i < size) {
@@ -158,7 +199,7 @@ void CaptureRules::count(unsigned char b) {
 }
 
 const char* CaptureRules::written(const char* block) const {
-  return rule_ == ByteRule::pats_plus ? changed_.data() : block + noise_;
+  return from_changed_ ? changed_.data() : block + noise_;
 }
 
 bool CaptureRules::closes(const char* written, std::size_t n) const {
@@ -184,9 +225,12 @@ void CaptureRules::keep_tail(const char* written, std::size_t n) {
 }
 
 float CaptureRules::next_deadline() const {
-  if (!data_received_) return std::min(countdown_second_ + 1, quiet_since_ + 60);
+  if (!data_received_) {
+    const float wait_end = std::min(countdown_second_ + 1, reading_after(quiet_since_, 60));
+    return held_.empty() ? wait_end : std::min(wait_end, reading_after(held_at_, 5));
+  }
   if (!reading_screen_shown_) return quiet_since_;  // the next pass draws it
-  return quiet_since_ + 5;
+  return reading_after(quiet_since_, 5);
 }
 
 }  // namespace pat

@@ -14,7 +14,12 @@
 // say what to write, what to show and when the capture ends.
 //
 // Bytes 0 and 255 before any other byte are line noise (a cable plugged in,
-// a transmitter powering up): each is a pass with nothing received.
+// a transmitter powering up): each is a pass with nothing received. Any
+// other byte before the download's first text byte (32 to 126, tab, line
+// feed, carriage return) is held back, also a pass with nothing received:
+// the text byte that follows is written after it, and five seconds with
+// nothing more make it noise, dropped. A glitch then no longer passes for
+// the download, and a download that begins with such a byte loses nothing.
 //
 // The capture's loop is a series of passes, each taking at most one byte:
 // a block of bytes counts as one pass per byte, all received at the same
@@ -53,13 +58,22 @@ class CaptureRules {
   float countdown() const { return countdown_; }
   float record_count() const { return record_count_; }
   // The reading at which a pass with nothing received may change something:
-  // the next second of the countdown, the end of the wait or of the silence.
+  // the next second of the countdown, the end of the wait, of the silence or
+  // of the bytes held back.
   float next_deadline() const;
+
+  // More bytes held back than a glitch leaves are the download itself.
+  static constexpr std::size_t held_limit = 256;
 
  private:
   // One pass; byte -1 for nothing received. block: the step's block, whose
   // first out.taken bytes are taken.
   void pass(const char* block, int byte, float now, const NextKey& next_key, CaptureStep& out);
+  // Before the download: whether byte b begins it (the bytes held back are
+  // then written ahead of it); if not, it is noise or held back.
+  bool begins_download(const char* block, unsigned char b, float now, CaptureStep& out);
+  // Writes one received byte by the byte rule; whether it ends the capture.
+  bool write_byte(const char* block, unsigned char b, float now, CaptureStep& out);
   // The passes of bytes that can only be written or dropped, counted and
   // checked for the closing text; from block[from].
   void run(std::string_view block, std::size_t from, float now, CaptureStep& out);
@@ -81,13 +95,18 @@ class CaptureRules {
   bool data_received_ = false;
   bool reading_screen_shown_ = false;
   bool ended_ = false;
-  // A byte other than 0 and 255 has been received, written or dropped.
-  bool line_live_ = false;
+  // The download's first text byte has come: every byte is captured.
+  bool started_ = false;
+  // Bytes held back before it, the last of them received at held_at_.
+  std::string held_;
+  float held_at_ = 0;
   // The last bytes written before this step, at most 11.
   std::array<char, 11> tail_{};
   std::size_t tail_size_ = 0;
-  // This step's bytes as written, when they differ from those received.
+  // This step's bytes as written, when they differ from those received or
+  // begin with bytes held back in an earlier one.
   std::string changed_;
+  bool from_changed_ = false;  // this step's written bytes are changed_
   std::size_t written_ = 0;  // bytes written in this step
   std::size_t noise_ = 0;    // noise bytes of this step, all before its first written
 };

@@ -140,6 +140,23 @@ TEST(CaptureRules, SilenceAfterTheLastByteWrittenEndsTheCapture) {
   }
 }
 
+// In single precision 15.37 + 5 rounds to a reading less than 5 s after
+// 15.37: the deadline is the next reading, at which the rule fires, so that
+// the capture's sleep ends where something happens.
+TEST(CaptureRules, EachDeadlineIsAReadingAtWhichItsRuleFires) {
+  Feed silence(ByteRule::as_sent, 0.25f);
+  silence.bytes("x", 15.37f);
+  silence.idle(15.37f);
+  silence.wait_until(21);
+  EXPECT_TRUE(silence.rules.ended());
+
+  Feed held(ByteRule::as_sent, 0.25f);
+  held.bytes("\x80", 15.37f);
+  held.wait_until(20.5f);
+  held.bytes("x", 20.5f);
+  EXPECT_EQ(held.file, "x");
+}
+
 TEST(CaptureRules, AFirstByteJustBeforeSixtySecondsIsTaken) {
   Feed f(ByteRule::as_sent, 0.25f);
   f.wait_until(59.25f);
@@ -288,6 +305,8 @@ TEST(CaptureRules, StepsSayWhatTheScreenShows) {
       {"line noise first", ByteRule::as_sent, std::string("\0\xff" "a", 3), true, false, true,
        true},
       {"only line noise", ByteRule::as_sent, std::string("\xff\0", 2), true, false, false, false},
+      {"held bytes first", ByteRule::as_sent, "\x80\x81" "a", true, false, true, true},
+      {"only held bytes", ByteRule::as_sent, "\x80\x81", true, false, false, false},
   };
   for (const Case& c : cases) {
     Feed f(c.rule, 0.25f);
@@ -315,7 +334,8 @@ TEST(CaptureRules, LineNoiseBeforeAnyOtherByteIsNotWritten) {
       {"zeros and 255s", ByteRule::as_sent, "\xff\0\xff\0"s, ""},
       {"then data", ByteRule::as_sent, "\0\xff" "abc"s, "abc"},
       {"inside data", ByteRule::as_sent, "\0a\0\xff" "b\xff"s, "a\0\xff" "b\xff"s},
-      {"other low and high bytes", ByteRule::as_sent, "\x01\0\xfe"s, "\x01\0\xfe"s},
+      // Held back until the text byte, then written ahead of it.
+      {"other low and high bytes", ByteRule::as_sent, "\x01\0\xfe" "a"s, "\x01\0\xfe" "a"s},
       {"before a carriage return made a comma", ByteRule::pats_plus, "\xff\r\n\0"s, ",\0"s},
       // The line feed is dropped, but it came: the zero after it is data.
       {"after a dropped line feed", ByteRule::pats_plus, "\0\n\0"s, "\0"s},
@@ -394,41 +414,135 @@ TEST(CaptureRules, ADownloadAfterLineNoiseIsTakenWhole) {
   }
 }
 
+// Bytes other than text before the download's first text byte: held back
+// while the wait goes on, written ahead of the text byte that follows within
+// five seconds of the last of them, dropped as noise otherwise.
+TEST(CaptureRules, BytesBeforeTheFirstTextByteAreHeldBack) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    ByteRule rule;
+    std::vector<std::pair<std::string, float>> received;  // bytes, and when
+    std::deque<std::int32_t> keys;
+    std::string written;
+    bool data;
+    bool ended;  // by the end of the last reading (or 70 s with no bytes)
+  };
+  const std::string held_limit(CaptureRules::held_limit, '\x80');
+  const std::vector<Case> cases = {
+      {"a glitch, then text", ByteRule::as_sent, {{"\xfe"s, 1.25f}, {"abc", 4}}, {},
+       "\xfe" "abc"s, true, false},
+      {"a glitch, then five seconds of nothing", ByteRule::as_sent,
+       {{"\xfe"s, 1.25f}, {"abc", 9.25f}}, {}, "abc", true, false},
+      {"a glitch alone", ByteRule::as_sent, {{"\x80\xf0"s, 1.25f}}, {}, "", false, true},
+      {"the five seconds from the last held byte", ByteRule::as_sent,
+       {{"\xfe"s, 1}, {"\xe0"s, 5}, {"x", 9.5f}}, {}, "\xfe\xe0x"s, true, false},
+      {"noise, then a glitch: 0 and 255 held after it", ByteRule::as_sent,
+       {{"\0\xff"s, 1}, {"\x7f"s, 2}, {"\0\xff"s, 3}, {"x", 4}}, {}, "\x7f\0\xffx"s, true, false},
+      {"dropped noise leaves 0 and 255 noise again", ByteRule::as_sent,
+       {{"\xfe"s, 1}, {"\0"s, 8}, {"x", 9}}, {}, "x", true, false},
+      {"a download that begins with 0x80", ByteRule::as_sent, {{"\x80" "APPLIANCE"s, 1}}, {},
+       "\x80" "APPLIANCE"s, true, false},
+      {"Escape while bytes are held", ByteRule::as_sent, {{"\x80"s, 1}, {"abc", 2}}, {0, escape},
+       "", false, true},
+      // Held bytes do not restart the minute of the wait.
+      {"the minute runs on while bytes are held", ByteRule::as_sent,
+       {{"\x80"s, 58}, {"abc", 61}}, {}, "", false, true},
+      // The byte rules change only text bytes: the held ones are kept as
+      // they came, and what follows them is as ever.
+      {"PATS+: a carriage return after held bytes", ByteRule::pats_plus,
+       {{"\x80\x81"s, 1}, {"\r\nA,", 2}}, {}, "\x80\x81,A,"s, true, false},
+      {"PATS+: a dropped line feed writes the held bytes", ByteRule::pats_plus,
+       {{"\x80"s, 1}, {"\n"s, 2}}, {}, "\x80"s, true, false},
+      {"summary: counted as ever", ByteRule::summary,
+       {{"\x80"s, 1}, {"a\r\nb\r\nc\r\nd\r\n"s, 2}}, {}, "\x80" "a\r\nb\r\nc\r\nd\r\n"s, true,
+       false},
+      // More than a glitch leaves is the download itself, kept whole.
+      {"a long stream of other bytes", ByteRule::as_sent, {{held_limit + "\x81\0"s, 1}}, {},
+       held_limit + "\x81\0"s, true, false},
+      {"just within the limit", ByteRule::as_sent, {{held_limit, 1}}, {}, "", false, true},
+  };
+  for (const Case& c : cases) {
+    // Whole, and one byte a step.
+    for (const bool single : {false, true}) {
+      const std::string where = std::string(c.name) + (single ? ", one at a time" : "");
+      Feed f(c.rule, 0.25f);
+      f.keys = c.keys;
+      for (const auto& [bytes, at] : c.received) {
+        f.wait_until(at);
+        if (f.rules.ended()) break;
+        if (single) {
+          for (char b : bytes) f.bytes(std::string(1, b), at);
+        } else {
+          f.bytes(bytes, at);
+        }
+      }
+      if (!f.rules.data_received()) f.wait_until(70);
+      EXPECT_EQ(f.file, c.written) << where;
+      EXPECT_EQ(f.rules.data_received(), c.data) << where;
+      EXPECT_EQ(f.rules.ended(), c.ended) << where;
+    }
+  }
+
+  // The capture sleeps until the held bytes run out: their five seconds are
+  // a deadline of their own, between two of the countdown.
+  Feed f(ByteRule::as_sent, 0.25f);
+  f.bytes("\x80", 1.5f);
+  f.wait_until(6.4f);
+  EXPECT_FLOAT_EQ(f.rules.next_deadline(), 6.5f);
+  f.wait_until(6.5f);
+  EXPECT_FLOAT_EQ(f.rules.next_deadline(), 7);
+  f.bytes("x", 6.5f);
+  EXPECT_EQ(f.file, "x");
+  EXPECT_FLOAT_EQ(f.rules.record_count(), 0);
+}
+
 // The same bytes, readings and keys, in blocks of every size and one at a
 // time, give the same file, count, end and screens.
 TEST(CaptureRules, BlocksActAsTheirBytesOneAtATime) {
-  // What arrives, and when: a silence of 5.5 s before the line feed.
-  const std::vector<std::pair<std::string, float>> parts = {
-      {std::string("\xff\0\xff", 3), 0.3f},
-      {"\n\nA,1\r\n", 0.5f},
-      {std::string("B,+2\r\n\0\xff\nx+y\r\n", 14), 1.5f},
-      {std::string(40, ','), 2.0f},
-      {"\nmore,", 7.5f},
-      {"\r\nEnd OF data\r\nafter", 8.0f},
+  using Parts = std::vector<std::pair<std::string, float>>;  // what arrives, and when
+  const std::vector<Parts> arrivals = {
+      // Line noise first; a silence of 5.5 s before the line feed.
+      {{std::string("\xff\0\xff", 3), 0.3f},
+       {"\n\nA,1\r\n", 0.5f},
+       {std::string("B,+2\r\n\0\xff\nx+y\r\n", 14), 1.5f},
+       {std::string(40, ','), 2.0f},
+       {"\nmore,", 7.5f},
+       {"\r\nEnd OF data\r\nafter", 8.0f}},
+      // Bytes held back over several parts, written ahead of the first text
+      // byte in the middle of a part.
+      {{std::string("\xff\x80\0", 3), 0.3f},
+       {"\x81\x82", 1.0f},
+       {std::string("\x90\r\nA,+1\r\n\0\xff", 11), 1.5f},
+       {"x+y\r\nend of data\r\nafter", 2.0f}},
   };
-  std::size_t longest = 0;
-  for (const auto& [part, at] : parts) longest = std::max(longest, part.size());
-  for (ByteRule rule : {ByteRule::as_sent, ByteRule::pats_plus, ByteRule::summary}) {
-    for (std::size_t size = 1; size <= longest; ++size) {
-      const std::string where = "rule " + std::to_string(static_cast<int>(rule)) +
-                                ", blocks of " + std::to_string(size);
-      Feed one(rule, 0.25f);
-      Feed block(rule, 0.25f);
-      one.keys = block.keys = {'k', -'k', 'j'};
-      for (const auto& [part, at] : parts) {
-        bool one_screen = false, block_screen = false;
-        for (std::size_t i = 0; i < part.size() && !one.rules.ended(); ++i)
-          one_screen |= one.bytes(part.substr(i, 1), at).reading_screen;
-        for (std::size_t i = 0; i < part.size() && !block.rules.ended(); i += size)
-          block_screen |= block.bytes(part.substr(i, size), at).reading_screen;
-        EXPECT_EQ(block_screen, one_screen) << where;
+  for (std::size_t arrival = 0; arrival < arrivals.size(); ++arrival) {
+    const Parts& parts = arrivals[arrival];
+    std::size_t longest = 0;
+    for (const auto& [part, at] : parts) longest = std::max(longest, part.size());
+    for (ByteRule rule : {ByteRule::as_sent, ByteRule::pats_plus, ByteRule::summary}) {
+      for (std::size_t size = 1; size <= longest; ++size) {
+        const std::string where = "arrival " + std::to_string(arrival) + ", rule " +
+                                  std::to_string(static_cast<int>(rule)) + ", blocks of " +
+                                  std::to_string(size);
+        Feed one(rule, 0.25f);
+        Feed block(rule, 0.25f);
+        one.keys = block.keys = {'k', -'k', 'j'};
+        for (const auto& [part, at] : parts) {
+          bool one_screen = false, block_screen = false;
+          for (std::size_t i = 0; i < part.size() && !one.rules.ended(); ++i)
+            one_screen |= one.bytes(part.substr(i, 1), at).reading_screen;
+          for (std::size_t i = 0; i < part.size() && !block.rules.ended(); i += size)
+            block_screen |= block.bytes(part.substr(i, size), at).reading_screen;
+          EXPECT_EQ(block_screen, one_screen) << where;
+        }
+        EXPECT_EQ(block.file, one.file) << where;
+        EXPECT_EQ(block.rules.record_count(), one.rules.record_count()) << where;
+        EXPECT_EQ(block.rules.ended(), one.rules.ended()) << where;
+        EXPECT_EQ(block.rules.data_received(), one.rules.data_received()) << where;
+        EXPECT_EQ(block.rules.countdown(), one.rules.countdown()) << where;
+        EXPECT_EQ(block.keys_asked, one.keys_asked) << where;
       }
-      EXPECT_EQ(block.file, one.file) << where;
-      EXPECT_EQ(block.rules.record_count(), one.rules.record_count()) << where;
-      EXPECT_EQ(block.rules.ended(), one.rules.ended()) << where;
-      EXPECT_EQ(block.rules.data_received(), one.rules.data_received()) << where;
-      EXPECT_EQ(block.rules.countdown(), one.rules.countdown()) << where;
-      EXPECT_EQ(block.keys_asked, one.keys_asked) << where;
     }
   }
 }

@@ -15,6 +15,13 @@
 
 namespace pat {
 
+// What the system reported of a device that went away: a port whose line
+// hung up (a USB adapter pulled, the other end of a pseudo-terminal closed).
+struct DeviceLoss {
+  short poll_events = 0;  // poll's report: POLLHUP, POLLERR, POLLNVAL
+  int error = 0;          // errno of the bytes-waiting query beside it; 0 if none failed
+};
+
 class Device {
  public:
   Device() = default;
@@ -30,8 +37,12 @@ class Device {
   // Bytes that a read would return now; 0 when that cannot be had.
   virtual std::uint64_t bytes_waiting() = 0;
   // Blocks until a byte is waiting, wake_fd (when not -1) is readable, or
-  // timeout_ms has passed. A wake_fd that reported is read empty.
+  // timeout_ms has passed; a device that has gone away ends it at once. A
+  // wake_fd that reported is read empty.
   virtual void wait_readable(int timeout_ms, int wake_fd) = 0;
+  // Whether the device has gone away; asked when nothing is waiting. A file
+  // on disk never does.
+  virtual std::optional<DeviceLoss> loss() { return std::nullopt; }
   // Closes the device: 0, or the errno of the failed close.
   virtual int close() = 0;
 

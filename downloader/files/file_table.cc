@@ -419,8 +419,16 @@ std::size_t FileTable::read_available(int number, std::string& bytes) {
   bytes.clear();
   if (buffered(f) == 0) {
     flush_outputs();
-    // Only what the port says is waiting: a hung-up line fails a read.
-    if (f.device->bytes_waiting() == 0 || !refill(f, port_read_size)) return 0;
+    // Only what the port says is waiting: with nothing there, a read gives
+    // 0 bytes on a live line and on a hung-up one alike.
+    if (f.device->bytes_waiting() == 0) {
+      // A port that went away is a failed read, never silence, once what it
+      // had waiting has all been taken.
+      if (const std::optional<DeviceLoss> lost = f.device->loss())
+        raise_error(err::path_file_access, gone_cause(f.device->label(), lost->error));
+      return 0;
+    }
+    if (!refill(f, port_read_size)) return 0;
   }
   bytes.assign(f.read_buf.data() + f.read_pos, buffered(f));
   f.read_pos = f.read_buf.size();

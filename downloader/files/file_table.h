@@ -106,10 +106,12 @@ class FileTable {
   void get_from_file(int number, FixedText& buffer);
   // Takes every byte read ahead into `bytes`, or, when none is, what the port
   // has waiting now; the count, 0 when nothing is waiting. As before any
-  // read from the port, the output files are flushed first.
+  // read from the port, the output files are flushed first. A port that has
+  // gone away, with nothing left waiting, is a failed read (75).
   std::size_t read_available(int number, std::string& bytes);
   // Blocks on the port for at most timeout_ms while nothing is waiting;
-  // wake_fd (unless -1) ends the wait early and is read empty.
+  // wake_fd (unless -1) ends the wait early and is read empty, and so does
+  // the port going away.
   void wait_for_data(int number, int timeout_ms, int wake_fd = -1);
 
  private:

@@ -16,10 +16,19 @@ ssize_t PortDevice::read(char* into, std::size_t n) { return ::read(fd_, into, n
 
 ssize_t PortDevice::write(const char* from, std::size_t n) { return ::write(fd_, from, n); }
 
-std::uint64_t PortDevice::bytes_waiting() { return serial_bytes_waiting(fd_); }
+std::uint64_t PortDevice::bytes_waiting() { return serial_bytes_waiting(fd_, &query_error_); }
 
 void PortDevice::wait_readable(int timeout_ms, int wake_fd) {
-  serial_wait_readable(fd_, timeout_ms, wake_fd);
+  hang_up_seen_ = serial_wait_readable(fd_, timeout_ms, wake_fd);
+}
+
+std::optional<DeviceLoss> PortDevice::loss() {
+  if (hang_up_seen_ == 0 && query_error_ == 0) return std::nullopt;
+  const DeviceLoss lost{.poll_events = serial_hang_up(fd_), .error = query_error_};
+  hang_up_seen_ = 0;
+  query_error_ = 0;
+  if (lost.poll_events == 0) return std::nullopt;
+  return lost;
 }
 
 int PortDevice::close() {

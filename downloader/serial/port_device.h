@@ -28,6 +28,9 @@ class PortDevice : public Device {
   ssize_t write(const char* from, std::size_t n) override;
   std::uint64_t bytes_waiting() override;
   void wait_readable(int timeout_ms, int wake_fd) override;
+  // A line seen hung up, by a wait or a failed bytes-waiting query, and
+  // still hung up now.
+  std::optional<DeviceLoss> loss() override;
   int close() override;
 
   bool has_position() const override { return false; }
@@ -39,6 +42,10 @@ class PortDevice : public Device {
   int fd_;
   SerialSettings settings_;
   std::string label_;
+  // What the last wait and query said: a hang-up, and the query's errno.
+  // Only then is the line asked again, so that a live one costs nothing.
+  short hang_up_seen_ = 0;
+  int query_error_ = 0;
 };
 
 // The file table's device opener for serial ports: null for a name that is

@@ -195,6 +195,30 @@ TEST(SerialPortEntry, WaitForDataEndsWhenTheWakeDescriptorIsReadable) {
   ::close(wake[1]);
 }
 
+// The port going away is a failed read once every byte already taken from
+// it is handed on: the wait ends at once, and the read after it fails.
+TEST(SerialPortEntry, APortThatGoesAwayIsAFailedReadAfterItsBytes) {
+  WorkingFolder dir;
+  const int master = pty_linked_as("com7");
+  ASSERT_GE(master, 0);
+  FileTable files{open_port_device};
+  files.open_file("COM7:9600,N,8,1,BIN,CS0,DS0", mode_random, 1);
+  std::string got;
+  EXPECT_EQ(files.read_available(1, got), 0u);  // a quiet line is no failure
+
+  ASSERT_EQ(::write(master, "xyz", 3), 3);
+  for (int i = 0; i < 100 && files.file_location(1) < 3; ++i) files.wait_for_data(1, 50);
+  FixedText one(1);
+  files.get_from_file(1, one);  // "yz" stays read ahead
+  ::close(master);
+  EXPECT_EQ(files.read_available(1, got), 2u);
+  EXPECT_EQ(got, "yz");
+
+  const auto start = std::chrono::steady_clock::now();
+  files.wait_for_data(1, 5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(error_of([&] { files.read_available(1, got); }), err::path_file_access);
+}
 
 }  // namespace
 }  // namespace pat

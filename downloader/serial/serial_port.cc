@@ -91,13 +91,18 @@ int open_serial_port(const SerialSettings& settings) {
   return fd;
 }
 
-std::uint64_t serial_bytes_waiting(int fd) {
+std::uint64_t serial_bytes_waiting(int fd, int* error) {
   int count = 0;
-  if (::ioctl(fd, FIONREAD, &count) != 0 || count < 0) return 0;
-  return static_cast<std::uint64_t>(count);
+  if (::ioctl(fd, FIONREAD, &count) != 0) {
+    if (error != nullptr) *error = errno;
+    return 0;
+  }
+  return count < 0 ? 0 : static_cast<std::uint64_t>(count);
 }
 
 namespace {
+
+constexpr short hang_up_events = POLLHUP | POLLERR | POLLNVAL;
 
 // Whether the wake descriptor reported; if so it is read empty.
 bool woken(const pollfd& wake) {
@@ -108,17 +113,27 @@ bool woken(const pollfd& wake) {
 
 }  // namespace
 
-void serial_wait_readable(int fd, int timeout_ms, int wake_fd) {
-  if (timeout_ms <= 0) return;
+short serial_wait_readable(int fd, int timeout_ms, int wake_fd) {
+  if (timeout_ms <= 0) return 0;
   pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   // An interrupted wait simply ends early; the caller polls again.
-  if (::poll(p, 2, timeout_ms) <= 0 || woken(p[1])) return;
+  if (::poll(p, 2, timeout_ms) <= 0 || woken(p[1])) return 0;
   if (serial_bytes_waiting(fd) == 0) {
-    // A hung-up or broken line reports at once, every time, with nothing to
-    // read: wait out the time anyway so the caller does not spin.
+    // A hung-up line reports at once, every time, with nothing to read: the
+    // caller learns it is gone. Anything else that reports so is waited out,
+    // so that the caller does not spin.
+    const auto hang_up = static_cast<short>(p[0].revents & hang_up_events);
+    if (hang_up != 0) return hang_up;
     p[1].revents = 0;
     if (::poll(&p[1], 1, timeout_ms) > 0) woken(p[1]);
   }
+  return 0;
+}
+
+short serial_hang_up(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return 0;
+  return static_cast<short>(p.revents & hang_up_events);
 }
 
 }  // namespace pat

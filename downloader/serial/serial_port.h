@@ -28,11 +28,17 @@ int open_serial_port(const SerialSettings& settings);
 // open. Processes whose descriptors we may not read are not seen.
 bool device_open_elsewhere(dev_t device);
 
-// Bytes received and not yet read; 0 when the query fails.
-std::uint64_t serial_bytes_waiting(int fd);
+// Bytes received and not yet read; 0 when the query fails, with its errno
+// in *error when one is given (a hung-up line fails it with EIO).
+std::uint64_t serial_bytes_waiting(int fd, int* error = nullptr);
 
 // Blocks until a byte is waiting, wake_fd (unless -1) is readable, or
-// timeout_ms has passed. A readable wake_fd is read empty.
-void serial_wait_readable(int fd, int timeout_ms, int wake_fd = -1);
+// timeout_ms has passed. A readable wake_fd is read empty. A line that has
+// hung up ends the wait at once: poll's report of it (POLLHUP, POLLERR,
+// POLLNVAL) is returned, 0 otherwise.
+short serial_wait_readable(int fd, int timeout_ms, int wake_fd = -1);
+
+// poll's report of a hang-up of the line as it stands now; 0 for none.
+short serial_hang_up(int fd);
 
 }  // namespace pat

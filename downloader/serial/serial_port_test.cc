@@ -2,6 +2,7 @@
 // <termios.h>, so only the kernel's names are used here.
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -278,19 +281,39 @@ TEST_F(PortFolder, ReportsBytesWaitingAsSent) {
   EXPECT_EQ(serial_bytes_waiting(-1), 0u);
 }
 
-TEST_F(PortFolder, WaitForDataSleepsRatherThanSpins) {
+// A quiet line is slept on; a hung-up one (the other end gone, as a pulled
+// USB adapter leaves it) ends the wait at once and says so, every time.
+TEST_F(PortFolder, WaitForDataSleepsUntilDataOrAHangUp) {
   const int fd = open_pty_port(settings_8n1(9, 9600));
   using std::chrono::steady_clock;
+  short hang_up = 0;
   auto waited_ms = [&] {
     const auto start = steady_clock::now();
-    serial_wait_readable(fd, 50);
+    hang_up = serial_wait_readable(fd, 2000);
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                steady_clock::now() - start).count();
   };
-  EXPECT_GE(waited_ms(), 45);  // nothing arrives
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    [[maybe_unused]] ssize_t n = ::write(master_, "x", 1);
+  });
+  EXPECT_GE(waited_ms(), 45);  // nothing, then a byte
+  later.join();
+  EXPECT_EQ(hang_up, 0);
+  EXPECT_EQ(serial_hang_up(fd), 0);
+  char byte;
+  ASSERT_EQ(::read(fd, &byte, 1), 1);
+
   ::close(master_);
   fds_.erase(std::find(fds_.begin(), fds_.end(), master_));
-  EXPECT_GE(waited_ms(), 45);  // a hung-up line reports at once, every time
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_LT(waited_ms(), 1000);
+    EXPECT_NE(hang_up & POLLHUP, 0);
+  }
+  EXPECT_NE(serial_hang_up(fd) & POLLHUP, 0);
+  int error = 0;
+  EXPECT_EQ(serial_bytes_waiting(fd, &error), 0u);
+  EXPECT_EQ(error, EIO);
 }
 
 }  // namespace

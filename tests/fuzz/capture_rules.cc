@@ -1,13 +1,15 @@
 // The capture's rules fed random bytes, block splits, clock steps and keys.
 // Fed in blocks, they give the same file, count, end and screens as fed one
 // byte at a time, and as a plain model of the loop that takes one byte a
-// pass and passes over line noise before the first other byte.
+// pass, passes over line noise before any other byte and holds back other
+// bytes before the first text byte.
 //
 // The input: the byte rule, the starting clock, the keys queued, then
 // chunks: a clock step, a length, a block size, the bytes received at that
 // reading (length 0: a pass with nothing received) and where to look between
 // that reading and the next deadline.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,26 +68,24 @@ struct Model {
       reading_screen_shown = true;
       screen_drawn = true;
     }
-    // Line noise: 0 and 255 before any other byte count as nothing received.
-    if (byte > 0 && byte < 255) line_live = true;
-    if (byte >= 0 && line_live) {
-      char b = static_cast<char>(byte);
-      bool dropped = false;
-      if (rule == ByteRule::pats_plus && b == '\r') b = ',';
-      if (rule == ByteRule::pats_plus && b == '\n') dropped = true;
-      if (!dropped) {
-        double step = 0;
-        if (rule == ByteRule::pats_plus && b == ',') step = 0.0715;
-        else if (rule == ByteRule::summary && b == '\r') step = 0.3333;
-        else if (b == '+') step = 0.25;
-        if (step != 0) count = static_cast<float>(static_cast<double>(count) + step);
-        file += b;
-        quiet_since = now;
-        data_received = true;
-        tail += b;
-        if (tail.size() == 12) tail.erase(0, 1);
+    if (byte >= 0) {
+      const auto b = static_cast<unsigned char>(byte);
+      const bool text = (b >= 32 && b <= 126) || b == '\t' || b == '\n' || b == '\r';
+      if (started) {
+        write(b, now);
+      } else if (text || held.size() == CaptureRules::held_limit) {
+        // The download begins: what was held back goes first.
+        started = true;
+        for (const char h : held) write(static_cast<unsigned char>(h), now);
+        held.clear();
+        write(b, now);
+      } else if (!held.empty() || (b != 0 && b != 255)) {
+        held += static_cast<char>(b);
+        held_at = now;
       }
+      // Otherwise line noise: nothing received.
     }
+    if (!held.empty() && now - held_at >= 5) held.clear();
     if (!reading_screen_shown && now - quiet_since >= 60) tail = "end of data";
     if (reading_screen_shown && now - quiet_since >= 5) tail = "end of data";
     if (!data_received) {
@@ -98,6 +98,22 @@ struct Model {
     ended = pat::string_equal(pat::string_lcase(tail), "end of data");
   }
 
+  void write(unsigned char byte, float now) {
+    char b = static_cast<char>(byte);
+    if (rule == ByteRule::pats_plus && b == '\r') b = ',';
+    if (rule == ByteRule::pats_plus && b == '\n') return;
+    double step = 0;
+    if (rule == ByteRule::pats_plus && b == ',') step = 0.0715;
+    else if (rule == ByteRule::summary && b == '\r') step = 0.3333;
+    else if (b == '+') step = 0.25;
+    if (step != 0) count = static_cast<float>(static_cast<double>(count) + step);
+    file += b;
+    quiet_since = now;
+    data_received = true;
+    tail += b;
+    if (tail.size() == 12) tail.erase(0, 1);
+  }
+
   ByteRule rule;
   float quiet_since;
   float countdown_second;
@@ -107,7 +123,9 @@ struct Model {
   bool reading_screen_shown = false;
   bool screen_drawn = false;
   bool ended = false;
-  bool line_live = false;
+  bool started = false;  // the first text byte has come
+  std::string held;      // bytes held back before it
+  float held_at = 0;     // when the last of them came
   std::string tail;
   std::string file;
 };
@@ -132,7 +150,9 @@ struct Fed {
   }
 
   std::size_t take(const CaptureStep& s, std::size_t offered) {
-    if (s.taken > offered || s.written.size() > s.taken) std::abort();
+    // Bytes held back in one step may be written in a later one.
+    taken_in_all += s.taken;
+    if (s.taken > offered || file.size() + s.written.size() > taken_in_all) std::abort();
     // Only the closing text leaves bytes untaken.
     if (s.taken < offered && !rules.ended()) std::abort();
     file.append(s.written);
@@ -143,6 +163,7 @@ struct Fed {
   CaptureRules rules;
   Keys keys;
   std::string file;
+  std::size_t taken_in_all = 0;
   bool screen_drawn = false;
 };
 
@@ -200,14 +221,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Nothing changes before the deadline: the capture may sleep until then.
+    // At the deadline something does: the capture never spins.
     const CaptureRules& r = blocks.rules;
     const float deadline = r.next_deadline();
     const float probe_at = now + (deadline - now) * (in.byte() / 256.0f);
+    const CaptureRules::NextKey no_key = [] { return std::int32_t{0}; };
     if (!r.ended() && probe_at < deadline) {
       CaptureRules probe = r;
-      probe.step("", probe_at, [] { return std::int32_t{0}; });
+      probe.step("", probe_at, no_key);
       check(!probe.ended());
       check(same_float(probe.countdown(), r.countdown()));
+      check(same_float(probe.next_deadline(), deadline));
+    }
+    if (!r.ended()) {
+      CaptureRules probe = r;
+      probe.step("", std::max(now, deadline), no_key);
+      check(probe.ended() || probe.next_deadline() > deadline);
     }
   }
   return 0;

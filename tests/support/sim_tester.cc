@@ -75,11 +75,19 @@ SimTester::SimTester(const std::string& folder, const TesterOptions& o) {
   }
 }
 
-SimTester::~SimTester() {
+SimTester::~SimTester() { stop(); }
+
+void SimTester::stop() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
+}
+
+std::string SimTester::hang_up() {
+  stop();
+  return read_bytes(log_);
 }
 
 std::string SimTester::finish(double seconds) {

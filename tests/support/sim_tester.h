@@ -19,7 +19,7 @@ struct TesterOptions {
   long baud = 19200;      // 0 = as fast as the port takes it
   std::vector<std::pair<long, double>> pauses;  // after this many bytes, pause
   bool hold_lock = false;
-  double timeout = 120;
+  double timeout = 120;   // for the port to be opened
   std::string link;       // the link's name in the folder; empty for com<port>
 };
 
@@ -35,8 +35,12 @@ class SimTester {
   SimTester& operator=(const SimTester&) = delete;
   // Waits for the tester to end; its stderr report.
   std::string finish(double seconds = 30);
+  // Ends the tester now, which closes its end of the line: the port goes
+  // away as a pulled USB adapter leaves it. Its stderr report.
+  std::string hang_up();
 
  private:
+  void stop();
   pid_t pid_ = -1;
   std::string log_;
 };
