@@ -63,6 +63,9 @@ TEST_P(StrayBytes, BeforeTheDownloadChangeNothing) {
       << noisy_run.screen_text();
   ASSERT_TRUE(noisy_run.wait_row(c.finished_row, c.finished, 30)) << noisy_run.screen_text();
   ASSERT_TRUE(clean_run.wait_row(c.finished_row, c.finished, 30)) << clean_run.screen_text();
+  // The finishing lines stand before the closing prompt does.
+  ASSERT_TRUE(noisy_run.wait_row(25, "Press any key to continue")) << noisy_run.screen_text();
+  ASSERT_TRUE(clean_run.wait_row(25, "Press any key to continue")) << clean_run.screen_text();
   EXPECT_EQ(noisy_run.screen(), clean_run.screen());
   EXPECT_EQ(noisy.read(c.file), clean.read(c.file));
   EXPECT_EQ(noisy.entries(), clean.entries());
