@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "downloader/console/box_layout.h"
+#include "downloader/console/terminal_frame.h"
 #include "downloader/console/terminal_hang_up.h"
 #include "downloader/console/terminal_keys.h"
 #include "downloader/console/terminal_signals.h"
@@ -61,6 +62,8 @@ void TerminalBackend::attach(Console& console) {
   stop_.store(false);
   input_open_ = true;
   full_redraw_ = true;
+  drawn_frame_ = TerminalFrame{};
+  box_drawn_ = false;
   cursor_shown_ = -1;
 
   choose_locale();
@@ -291,6 +294,9 @@ void TerminalBackend::take(const TerminalKey& key) {
 void TerminalBackend::draw() {
   TextScreen screen = console_->snapshot();
   if (screen.columns != drawn_columns_) full_redraw_ = true;
+  // A box drawn over the last frame hides cells that the frame does not
+  // hold.
+  const bool whole = full_redraw_ || box_drawn_;
   if (full_redraw_) {
     erase();
     clearok(stdscr, TRUE);
@@ -300,16 +306,16 @@ void TerminalBackend::draw() {
   const TerminalView view = terminal_view(screen.rows, screen.columns, LINES, COLS, screen.cursor_row);
   const int shown_rows = view.rows;
   const int shown_columns = view.columns;
-  for (int row = 0; row < shown_rows; ++row) {
-    for (int column = 1; column <= shown_columns; ++column) {
-      const std::uint8_t character = screen.cell(screen_row(view, row + 1), column).character;
-      put(row, column - 1, cp437_glyph(character), A_NORMAL, colour_pair_);
-    }
+  TerminalFrame frame = terminal_frame(screen, view);
+  for (const FrameCell& cell : cells_to_draw(drawn_frame_, frame, whole)) {
+    put(cell.row, cell.column, cp437_glyph(cell.character), A_NORMAL, colour_pair_);
   }
+  drawn_frame_ = std::move(frame);
 
   const std::optional<ModalBox::Content> box = box_.standing();
   if (box) draw_box(*box, shown_rows, shown_columns);
   const bool box_shown = box.has_value();
+  box_drawn_ = box_shown;
 
   if (view.notice) {
     const std::string notice = size_notice(screen.rows, screen.columns, LINES, COLS);

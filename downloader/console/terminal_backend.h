@@ -10,6 +10,7 @@
 #include "downloader/console/console.h"
 #include "downloader/console/end_signals.h"
 #include "downloader/console/modal_box.h"
+#include "downloader/console/terminal_frame.h"
 #include "downloader/console/terminal_keys.h"
 #include "downloader/console/wake_pipe.h"
 
@@ -62,6 +63,8 @@ class TerminalBackend : public ConsoleBackend {
   int colour_pair_ = 0;
   int cursor_shown_ = -1;  // what curs_set last asked for, -1 before the first draw
   int drawn_columns_ = 0;
+  TerminalFrame drawn_frame_;  // what the terminal's cells show of the screen
+  bool box_drawn_ = false;     // a box stands over drawn_frame_
   ModalBox box_;
 };
 
