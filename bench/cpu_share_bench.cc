@@ -238,7 +238,7 @@ std::vector<Row> receiving_rows(const std::string& label, const SlowStream& stre
                  bytes + ", reading screen to \" Finished!\", " + stat + "; main thread " +
                      fixed(r.program.main_s * 1000, 1) + " ms, terminal thread " +
                      fixed((r.program.cpu_s - r.program.main_s) * 1000, 1) + " ms"),
-          row_of("(e) cat receiving the same " + label, r.cat,
+          row_of("(e) cat receiving the same stream", r.cat,
                  bytes + " at 28800 baud into a file, beside (b), " + stat)};
 }
 
