@@ -60,19 +60,26 @@ int main(int argc, char** argv) {
   pat::timer_seconds();  // the clock counts from the start
   enter_program_folder();
   const pat::Text command = pat::command_line(argc, argv);
+  // What became of the window, for the line that finds no terminal either.
+  std::string window_tried = "this build opens no window";
   try {
 #ifdef PAT_HAVE_WINDOW
+    window_tried = "no display";
     if (window_wanted()) {
       pat::WindowBackend window;
       try {
         return run_in(window, command);
-      } catch (const pat::WindowUnavailable&) {
+      } catch (const pat::WindowUnavailable& e) {
         // The display cannot show the window: the terminal, as without one.
+        window_tried = std::string("no window on display ") + std::getenv("DISPLAY") + " (" + e.what() + ")";
       }
     }
 #endif
     pat::TerminalBackend backend;
     return run_in(backend, command);
+  } catch (const pat::NoTerminal& e) {
+    std::fprintf(stderr, "pat-downloader: %s, and %s\n", e.what(), window_tried.c_str());
+    return 1;
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "pat-downloader: %s\n", e.what());
     return 1;

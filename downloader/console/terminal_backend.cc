@@ -25,6 +25,7 @@
 #include "downloader/console/terminal_hang_up.h"
 #include "downloader/console/terminal_keys.h"
 #include "downloader/console/terminal_signals.h"
+#include "downloader/console/terminal_type.h"
 #include "downloader/console/terminal_view.h"
 #include "downloader/text/cp437.h"
 
@@ -67,23 +68,21 @@ void TerminalBackend::attach(Console& console) {
   cursor_shown_ = -1;
 
   choose_locale();
-  auto fail = [this](const char* why) {
+  auto fail = [this](const std::string& why) {
     console_ = nullptr;
     throw std::runtime_error(why);
   };
-  // The terminal the program was started from, whatever its standard input
-  // and output were made: a pipe or a file gets none of the screen's bytes.
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) fail("no terminal to run in");
-  terminal_ = fdopen(fd, "r+");
-  if (terminal_ == nullptr) {
-    ::close(fd);
-    fail("the terminal cannot be used");
+  device_ = open_terminal_device();  // throws NoTerminal: nothing to give back yet
+  const int fd = device_.screen;
+  const std::string refusal = terminal_type_refusal(fd);
+  if (!refusal.empty()) {
+    close_terminal_device(device_);
+    fail(refusal);
   }
-  const int input_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (input_fd >= 0) input_ = fdopen(input_fd, "r");
+  // Only the screen's bytes go through it: a write-only descriptor will do.
+  terminal_ = fdopen(fd, "w");
+  if (terminal_ != nullptr) input_ = fdopen(device_.keys, "r");
   if (input_ == nullptr) {
-    if (input_fd >= 0) ::close(input_fd);
     close_terminal();
     fail("the terminal cannot be used");
   }
@@ -105,7 +104,7 @@ void TerminalBackend::attach(Console& console) {
   }
   screen_ = screen;
   set_term(screen);
-  cbreak();  // Ctrl+C stays a signal
+  cbreak();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
@@ -113,14 +112,9 @@ void TerminalBackend::attach(Console& console) {
   nodelay(stdscr, TRUE);
   set_escdelay(25);
   curs_set(0);
-  // Ctrl+S and Ctrl+Q are keys here, not a way to freeze the screen.
   termios mode;
   if (tcgetattr(fd, &mode) == 0) {
-    mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    // Ctrl+Z and Ctrl+\ are keys here like any Ctrl with a letter; only
-    // Ctrl+C stays a signal, the end request.
-    mode.c_cc[VSUSP] = _POSIX_VDISABLE;
-    mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+    mode = running_mode(device_, mode);
     if (tcsetattr(fd, TCSANOW, &mode) == 0) def_prog_mode();
   }
   colour_pair_ = 0;
@@ -166,11 +160,19 @@ void TerminalBackend::detach() {
   console_ = nullptr;
 }
 
+// Each descriptor is closed once: by its stream when it has one.
 void TerminalBackend::close_terminal() {
-  if (input_ != nullptr) std::fclose(input_);
+  if (input_ != nullptr) {
+    std::fclose(input_);
+    device_.keys = -1;
+  }
   input_ = nullptr;
-  std::fclose(terminal_);
+  if (terminal_ != nullptr) {
+    std::fclose(terminal_);
+    device_.screen = -1;
+  }
   terminal_ = nullptr;
+  close_terminal_device(device_);
 }
 
 void TerminalBackend::idle() {
@@ -277,6 +279,10 @@ void TerminalBackend::run() {
 void TerminalBackend::take_key(bool function_key, std::uint32_t value) {
   if (function_key && value == static_cast<std::uint32_t>(KEY_RESIZE)) {
     full_redraw_ = true;
+    return;
+  }
+  if (terminal_end_key(function_key, value)) {
+    console_->request_end();
     return;
   }
   TerminalKey key;
