@@ -90,16 +90,19 @@ SlowStream certificate_stream() {
   return {"slow", "2", sent, sent.substr(0, sent.size() - 2)};
 }
 
-// PATS+ records of 14 fields, one a line: every line end becomes a comma
-// and each comma adds 0.0715 to the count, so the count shown moves about
-// thirty times a second, as often as the screen is drawn.
+// The certificate stream's appliances as PATS+ records: one line of their
+// 14 fields each. With the line end every line has 14 commas, and each
+// comma adds 0.0715 to the count: the count shown moves with every record,
+// about 25 times a second.
 SlowStream pats_plus_stream() {
   std::string sent;
   std::string kept;
   for (int record = 1; sent.size() < receive_s * 2880; ++record) {
     char line[160];
     std::snprintf(line, sizeof line,
-                  "A%05d,05/03/2019,14:25,NORTH,STORE 2,J SMITH,P,299.9,P,0.09,P,0.25,PASS", record);
+                  "A%05d,05/03/2019,14:25,NORTH WORKSHOP,STORE ROOM 2,TEST1-DATA,J SMITH,TEST2-DATA,P,"
+                  "299.9 MOhm,P,0.09 Ohm,P,PASS",
+                  record);
     sent += std::string(line) + "\r\n";
     kept += std::string(line) + ",";
   }
