@@ -111,6 +111,9 @@ void TerminalBackend::attach(Console& console) {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
+  // The thread reads every key before it draws: a refresh need not look for
+  // more first.
+  typeahead(-1);
   curs_set(0);
   termios mode;
   if (tcgetattr(fd, &mode) == 0) {
@@ -136,6 +139,13 @@ void TerminalBackend::attach(Console& console) {
     ssize_t written = write(fd, request.data(), request.size());
     (void)written;
   }
+
+  // Until curses has once given the terminal back and taken it again, it
+  // writes after every cursor move (its mvcur also serves programs that have
+  // no screen yet): a frame took three writes, each waking the terminal's
+  // reader. Done now, before anything is drawn, a frame is one write.
+  endwin();
+  refresh();
 
   guard_terminal(wake_);
 
@@ -197,10 +207,13 @@ bool TerminalBackend::show_box(ModalBox::Content content) {
 void TerminalBackend::wake() { wake_.wake(); }
 
 // The thread sleeps until a key, a change of the screen or the box, a
-// resize or a signal wakes it; it draws at most once a frame.
+// resize or a signal wakes it; it draws at most once a frame. The frame is
+// short: a screen that changes all the time (a record count moving some
+// 25 times a second) is then drawn on the wake-ups of its changes, rarely on
+// a timer's, which costs the processor several times more.
 void TerminalBackend::run() {
   using clock = std::chrono::steady_clock;
-  constexpr auto frame = std::chrono::milliseconds(33);
+  constexpr auto frame = std::chrono::milliseconds(10);
   constexpr int keys_per_batch = 256;
   auto last_draw = clock::now() - frame;
   std::uint64_t drawn_generation = 0;
@@ -221,10 +234,10 @@ void TerminalBackend::run() {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(frame - (clock::now() - last_draw));
       timeout = static_cast<int>(std::clamp<long>(left.count(), 0, frame.count()));
     }
-    more_keys = false;
     pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {input_open_ ? input : -1, POLLIN, 0}};
     int ready = poll(fds, 2, timeout);
     if (ready > 0 && (fds[0].revents & POLLIN) != 0) wake_.drain();
+    more_keys = false;
 
     if (input_open_) {
       bool closed = ready > 0 && poll_reports_hang_up(fds[1].revents);
