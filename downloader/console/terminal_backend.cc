@@ -234,10 +234,10 @@ void TerminalBackend::run() {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(frame - (clock::now() - last_draw));
       timeout = static_cast<int>(std::clamp<long>(left.count(), 0, frame.count()));
     }
+    more_keys = false;
     pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {input_open_ ? input : -1, POLLIN, 0}};
     int ready = poll(fds, 2, timeout);
     if (ready > 0 && (fds[0].revents & POLLIN) != 0) wake_.drain();
-    more_keys = false;
 
     if (input_open_) {
       bool closed = ready > 0 && poll_reports_hang_up(fds[1].revents);
