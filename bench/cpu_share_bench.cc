@@ -1,5 +1,6 @@
 // Processor share of the real program in tmux while it waits: for data, for
-// the bytes of a slow download, at the closing prompt and in a line entry.
+// the bytes of a slow download (a certificate, and a PATS+ one whose record
+// count moves all the time), at the closing prompt and in a line entry.
 // Each is the program's processor time over a stretch of wall time, as a
 // percentage of one core, and how often its threads woke meanwhile.
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_util.h"
@@ -72,10 +75,40 @@ Share waiting_for_data() {
 
 constexpr double receive_s = 15;
 
-// About receive_s of certificate text at 28800 baud.
-std::string slow_download() {
+// A stream at 28800 baud for about receive_s, the format it is captured
+// in and what the output file then holds.
+struct SlowStream {
+  std::string name;    // the output file's, without its extension
+  std::string format;  // the dialogue's answer
+  std::string sent;
+  std::string kept;
+};
+
+SlowStream certificate_stream() {
   const std::size_t block = test::certificate_blocks(1).size();
-  return test::certificate_download(static_cast<int>(receive_s * 2880 / block));
+  const std::string sent = test::certificate_download(static_cast<int>(receive_s * 2880 / block));
+  return {"slow", "2", sent, sent.substr(0, sent.size() - 2)};
+}
+
+// The certificate stream's appliances as PATS+ records: one line of their
+// 14 fields each. With the line end every line has 14 commas, and each
+// comma adds 0.0715 to the count: the count shown moves with every record,
+// about 25 times a second.
+SlowStream pats_plus_stream() {
+  std::string sent;
+  std::string kept;
+  for (int record = 1; sent.size() < receive_s * 2880; ++record) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "A%05d,05/03/2019,14:25,NORTH WORKSHOP,STORE ROOM 2,TEST1-DATA,J SMITH,TEST2-DATA,P,"
+                  "299.9 MOhm,P,0.09 Ohm,P,PASS",
+                  record);
+    sent += std::string(line) + "\r\n";
+    kept += std::string(line) + ",";
+  }
+  sent += "end of data\r\n";
+  kept += "end of data";
+  return {"pats", "1", sent, kept};
 }
 
 // cat taking the same stream from a simulated tester like the program's:
@@ -105,7 +138,7 @@ Share cat_receiving(const std::string& download) {
 }
 
 Share receiving_slowly(test::TmuxRun& run, int pid, const test::RunFolder& folder,
-                       const std::string& download) {
+                       const SlowStream& stream) {
   run.key("Enter");
   require(run.wait_row(1, " Reading data from Supernova on COM port #3", 20),
           "no reading screen", &run);
@@ -122,8 +155,8 @@ Share receiving_slowly(test::TmuxRun& run, int pid, const test::RunFolder& folde
   s.cpu_s = after - before;
   s.main_s = main_after - main_before;
   s.switches = switches_after - switches_before;
-  require(folder.read("slow.txt") == download.substr(0, download.size() - 2),
-          "slow download not kept byte for byte");
+  require(folder.read(stream.name + ".txt") == stream.kept,
+          stream.name + " download not kept byte for byte");
   run.key("Enter");
   run.wait_exit(5);
   return s;
@@ -137,24 +170,24 @@ struct Receiving {
 // The program and cat take the same stream at the same time, each from a
 // tester of its own, so that both meet the machine in the same state: one
 // after the other, cat's figure alone went from 36 to 64 ms between runs.
-Receiving receiving_beside_cat(const std::string& download) {
+Receiving receiving_beside_cat(const SlowStream& stream) {
   test::RunFolder folder;
   RemoveOnStop on_stop(folder.path());
-  test::SimTester tester(folder, {.send = download, .baud = 28800, .timeout = 120});
+  test::SimTester tester(folder, {.send = stream.sent, .baud = 28800, .timeout = 120});
   test::TmuxRun run(folder);
-  answer_up_to_capture(run, "3", "slow", "2");
+  answer_up_to_capture(run, "3", stream.name, stream.format);
   const int pid = running_pid(run);
   Receiving r;
   std::string cat_failed;
   std::thread cat([&] {
     try {
-      r.cat = cat_receiving(download);
+      r.cat = cat_receiving(stream.sent);
     } catch (const std::exception& e) {
       cat_failed = e.what();
     }
   });
   try {
-    r.program = receiving_slowly(run, pid, folder, download);
+    r.program = receiving_slowly(run, pid, folder, stream);
   } catch (...) {
     cat.join();
     throw;
@@ -200,33 +233,53 @@ Row wake_row(const std::string& name, const Share& s, bool waiting) {
               (ok ? "" : "  ABOVE 10/s")};
 }
 
+// The receiving rows of one stream: the program's, then cat's beside it.
+std::vector<Row> receiving_rows(const std::string& label, const SlowStream& stream,
+                                const Receiving& r, const std::string& stat) {
+  const std::string bytes = std::to_string(stream.sent.size()) + " bytes";
+  return {row_of("(b) receiving " + label + " at 28800 baud", r.program,
+                 bytes + ", reading screen to \" Finished!\", " + stat + "; main thread " +
+                     fixed(r.program.main_s * 1000, 1) + " ms, terminal thread " +
+                     fixed((r.program.cpu_s - r.program.main_s) * 1000, 1) + " ms"),
+          row_of("(e) cat receiving the same stream", r.cat,
+                 bytes + " at 28800 baud into a file, beside (b), " + stat)};
+}
+
+// The goal of one stream: the program's processor time against cat's.
+bool receiving_goal(const std::string& label, const Receiving& r) {
+  const double ratio = r.program.cpu_s / std::max(r.cat.cpu_s, 1e-6);
+  goal_line("processor time receiving " + label + " at 28800 baud", "<= 2 x cat",
+            fixed(r.program.cpu_s * 1000, 1) + " ms against cat's " + fixed(r.cat.cpu_s * 1000, 1) +
+                " ms",
+            fixed(ratio, 1) + " x cat", ratio <= 2);
+  return ratio <= 2;
+}
+
 int main_bench() {
-  std::printf("processor share: 4 stretches of about %.0f s each\n", sample_s);
+  std::printf("processor share: 5 stretches of about %.0f s each\n", sample_s);
   std::fflush(stdout);
   const Share waiting = waiting_for_data();
-  const std::string slow = slow_download();
-  const std::size_t slow_bytes = slow.size();
-  const auto [receiving, cat] = receiving_beside_cat(slow);
+  const SlowStream certificate = certificate_stream();
+  const Receiving receiving = receiving_beside_cat(certificate);
+  const SlowStream pats_plus = pats_plus_stream();
+  const Receiving receiving_pats = receiving_beside_cat(pats_plus);
   const Share prompt = closing_prompt();
   const Share entry = line_entry();
 
   const std::string stat = "/proc/<pid>/task/*/schedstat";
-  const std::vector<Row> rows = {
-      row_of("(a) waiting for data", waiting, "60-second wait, " + stat),
-      row_of("(b) receiving at 28800 baud", receiving,
-             std::to_string(slow_bytes) + " bytes, reading screen to \" Finished!\", " + stat +
-                 "; main thread " + fixed(receiving.main_s * 1000, 1) + " ms, terminal thread " +
-                 fixed((receiving.cpu_s - receiving.main_s) * 1000, 1) + " ms"),
-      row_of("(c) closing prompt (/v)", prompt, "\"Press any key to continue\", " + stat),
-      row_of("(d) line entry (first question)", entry, "\"Enter COM port number #\", " + stat),
-      row_of("(e) cat receiving the same stream", cat,
-             std::to_string(slow_bytes) + " bytes at 28800 baud into a file, beside (b), " + stat),
-  };
+  std::vector<Row> rows = {row_of("(a) waiting for data", waiting, "60-second wait, " + stat)};
+  for (const auto& [label, stream, r] : {std::tuple{"a certificate", certificate, receiving},
+                                         std::tuple{"PATS+", pats_plus, receiving_pats}}) {
+    for (Row& row : receiving_rows(label, stream, r, stat)) rows.push_back(std::move(row));
+  }
+  rows.push_back(row_of("(c) closing prompt (/v)", prompt, "\"Press any key to continue\", " + stat));
+  rows.push_back(row_of("(d) line entry (first question)", entry, "\"Enter COM port number #\", " + stat));
   print_table("Processor share of the program (limit: well under 5% of one core)", rows);
   const std::string all = ", all threads, /proc/<pid>/task/*/status";
   const std::vector<Row> wakes = {
       wake_row("(a) waiting for data", waiting, true),
-      wake_row("(b) receiving at 28800 baud", receiving, false),
+      wake_row("(b) receiving a certificate at 28800 baud", receiving.program, false),
+      wake_row("(b) receiving PATS+ at 28800 baud", receiving_pats.program, false),
       wake_row("(c) closing prompt (/v)", prompt, true),
       wake_row("(d) line entry (first question)", entry, true),
   };
@@ -242,13 +295,9 @@ int main_bench() {
               fixed(share.wakes_per_second(), 1) + "/s", "-", ok);
     met = met && ok;
   }
-  const double share_ratio = receiving.cpu_s / std::max(cat.cpu_s, 1e-6);
-  goal_line("processor time receiving at 28800 baud", "<= 2 x cat",
-            fixed(receiving.cpu_s * 1000, 1) + " ms against cat's " + fixed(cat.cpu_s * 1000, 1) +
-                " ms",
-            fixed(share_ratio, 1) + " x cat", share_ratio <= 2);
-  met = met && share_ratio <= 2;
-  for (const Share& s : {waiting, receiving, prompt, entry})
+  met = receiving_goal("a certificate", receiving) && met;
+  met = receiving_goal("PATS+", receiving_pats) && met;
+  for (const Share& s : {waiting, receiving.program, receiving_pats.program, prompt, entry})
     if (s.percent() >= limit_percent) return 1;
   return met ? 0 : 1;
 }

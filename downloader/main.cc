@@ -71,23 +71,30 @@ bool window_wanted() {
   return display != nullptr && *display != '\0';
 }
 
-// None when the display cannot show the window.
-std::optional<RunEnd> run_in_window(const pat::Text& command) {
+// None when the display cannot show the window; window_tried then says why.
+std::optional<RunEnd> run_in_window(const pat::Text& command, std::string& window_tried) {
   pat::WindowBackend window;
   try {
     return run_in(window, command);
-  } catch (const pat::WindowUnavailable&) {
+  } catch (const pat::WindowUnavailable& e) {
+    window_tried = std::string("no window on display ") + std::getenv("DISPLAY") + " (" +
+                   e.what() + ")";
     return std::nullopt;
   }
 }
 #endif
 
-RunEnd run(const pat::Text& command) {
+// window_tried: what became of the window, for the line that finds no
+// terminal either.
+RunEnd run(const pat::Text& command, std::string& window_tried) {
 #ifdef PAT_HAVE_WINDOW
+  window_tried = "no display";
   if (window_wanted()) {
-    if (std::optional<RunEnd> end = run_in_window(command)) return *end;
+    if (std::optional<RunEnd> end = run_in_window(command, window_tried)) return *end;
     // The display cannot show the window: the terminal, as without one.
   }
+#else
+  window_tried = "this build opens no window";
 #endif
   return run_in_terminal(command);
 }
@@ -99,8 +106,12 @@ int main(int argc, char** argv) {
   enter_program_folder();
   const pat::Text command = pat::command_line(argc, argv);
   RunEnd end;
+  std::string window_tried;
   try {
-    end = run(command);
+    end = run(command, window_tried);
+  } catch (const pat::NoTerminal& e) {
+    std::fprintf(stderr, "pat-downloader: %s, and %s\n", e.what(), window_tried.c_str());
+    return 1;
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "pat-downloader: %s\n", e.what());
     return 1;

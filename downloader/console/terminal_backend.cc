@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "downloader/console/box_layout.h"
+#include "downloader/console/terminal_frame.h"
 #include "downloader/console/terminal_hang_up.h"
 #include "downloader/console/terminal_keys.h"
 #include "downloader/console/terminal_signals.h"
+#include "downloader/console/terminal_type.h"
 #include "downloader/console/terminal_view.h"
 #include "downloader/text/cp437.h"
 
@@ -61,26 +63,26 @@ void TerminalBackend::attach(Console& console) {
   stop_.store(false);
   input_open_ = true;
   full_redraw_ = true;
+  drawn_frame_ = TerminalFrame{};
+  box_drawn_ = false;
   cursor_shown_ = -1;
 
   choose_locale();
-  auto fail = [this](const char* why) {
+  auto fail = [this](const std::string& why) {
     console_ = nullptr;
     throw std::runtime_error(why);
   };
-  // The terminal the program was started from, whatever its standard input
-  // and output were made: a pipe or a file gets none of the screen's bytes.
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) fail("no terminal to run in");
-  terminal_ = fdopen(fd, "r+");
-  if (terminal_ == nullptr) {
-    ::close(fd);
-    fail("the terminal cannot be used");
+  device_ = open_terminal_device();  // throws NoTerminal: nothing to give back yet
+  const int fd = device_.screen;
+  const std::string refusal = terminal_type_refusal(fd);
+  if (!refusal.empty()) {
+    close_terminal_device(device_);
+    fail(refusal);
   }
-  const int input_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (input_fd >= 0) input_ = fdopen(input_fd, "r");
+  // Only the screen's bytes go through it: a write-only descriptor will do.
+  terminal_ = fdopen(fd, "w");
+  if (terminal_ != nullptr) input_ = fdopen(device_.keys, "r");
   if (input_ == nullptr) {
-    if (input_fd >= 0) ::close(input_fd);
     close_terminal();
     fail("the terminal cannot be used");
   }
@@ -102,22 +104,20 @@ void TerminalBackend::attach(Console& console) {
   }
   screen_ = screen;
   set_term(screen);
-  cbreak();  // Ctrl+C stays a signal
+  cbreak();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
+  // The thread reads every key before it draws: a refresh need not look for
+  // more first.
+  typeahead(-1);
   curs_set(0);
-  // Ctrl+S and Ctrl+Q are keys here, not a way to freeze the screen.
   termios mode;
   if (tcgetattr(fd, &mode) == 0) {
-    mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    // Ctrl+Z and Ctrl+\ are keys here like any Ctrl with a letter; only
-    // Ctrl+C stays a signal, the end request.
-    mode.c_cc[VSUSP] = _POSIX_VDISABLE;
-    mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+    mode = running_mode(device_, mode);
     if (tcsetattr(fd, TCSANOW, &mode) == 0) def_prog_mode();
   }
   colour_pair_ = 0;
@@ -139,6 +139,13 @@ void TerminalBackend::attach(Console& console) {
     ssize_t written = write(fd, request.data(), request.size());
     (void)written;
   }
+
+  // Until curses has once given the terminal back and taken it again, it
+  // writes after every cursor move (its mvcur also serves programs that have
+  // no screen yet): a frame took three writes, each waking the terminal's
+  // reader. Done now, before anything is drawn, a frame is one write.
+  endwin();
+  refresh();
 
   guard_terminal(wake_);
 
@@ -163,11 +170,19 @@ void TerminalBackend::detach() {
   console_ = nullptr;
 }
 
+// Each descriptor is closed once: by its stream when it has one.
 void TerminalBackend::close_terminal() {
-  if (input_ != nullptr) std::fclose(input_);
+  if (input_ != nullptr) {
+    std::fclose(input_);
+    device_.keys = -1;
+  }
   input_ = nullptr;
-  std::fclose(terminal_);
+  if (terminal_ != nullptr) {
+    std::fclose(terminal_);
+    device_.screen = -1;
+  }
   terminal_ = nullptr;
+  close_terminal_device(device_);
 }
 
 void TerminalBackend::idle() {
@@ -192,10 +207,13 @@ bool TerminalBackend::show_box(ModalBox::Content content) {
 void TerminalBackend::wake() { wake_.wake(); }
 
 // The thread sleeps until a key, a change of the screen or the box, a
-// resize or a signal wakes it; it draws at most once a frame.
+// resize or a signal wakes it; it draws at most once a frame. The frame is
+// short: a screen that changes all the time (a record count moving some
+// 25 times a second) is then drawn on the wake-ups of its changes, rarely on
+// a timer's, which costs the processor several times more.
 void TerminalBackend::run() {
   using clock = std::chrono::steady_clock;
-  constexpr auto frame = std::chrono::milliseconds(33);
+  constexpr auto frame = std::chrono::milliseconds(10);
   constexpr int keys_per_batch = 256;
   auto last_draw = clock::now() - frame;
   std::uint64_t drawn_generation = 0;
@@ -276,6 +294,10 @@ void TerminalBackend::take_key(bool function_key, std::uint32_t value) {
     full_redraw_ = true;
     return;
   }
+  if (terminal_end_key(function_key, value)) {
+    console_->request_end();
+    return;
+  }
   TerminalKey key;
   if (terminal_key(function_key, value, key)) take(key);
 }
@@ -291,6 +313,9 @@ void TerminalBackend::take(const TerminalKey& key) {
 void TerminalBackend::draw() {
   TextScreen screen = console_->snapshot();
   if (screen.columns != drawn_columns_) full_redraw_ = true;
+  // A box drawn over the last frame hides cells that the frame does not
+  // hold.
+  const bool whole = full_redraw_ || box_drawn_;
   if (full_redraw_) {
     erase();
     clearok(stdscr, TRUE);
@@ -300,16 +325,16 @@ void TerminalBackend::draw() {
   const TerminalView view = terminal_view(screen.rows, screen.columns, LINES, COLS, screen.cursor_row);
   const int shown_rows = view.rows;
   const int shown_columns = view.columns;
-  for (int row = 0; row < shown_rows; ++row) {
-    for (int column = 1; column <= shown_columns; ++column) {
-      const std::uint8_t character = screen.cell(screen_row(view, row + 1), column).character;
-      put(row, column - 1, cp437_glyph(character), A_NORMAL, colour_pair_);
-    }
+  TerminalFrame frame = terminal_frame(screen, view);
+  for (const FrameCell& cell : cells_to_draw(drawn_frame_, frame, whole)) {
+    put(cell.row, cell.column, cp437_glyph(cell.character), A_NORMAL, colour_pair_);
   }
+  drawn_frame_ = std::move(frame);
 
   const std::optional<ModalBox::Content> box = box_.standing();
   if (box) draw_box(*box, shown_rows, shown_columns);
   const bool box_shown = box.has_value();
+  box_drawn_ = box_shown;
 
   if (view.notice) {
     const std::string notice = size_notice(screen.rows, screen.columns, LINES, COLS);

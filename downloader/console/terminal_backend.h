@@ -10,12 +10,15 @@
 #include "downloader/console/console.h"
 #include "downloader/console/end_signals.h"
 #include "downloader/console/modal_box.h"
+#include "downloader/console/terminal_device.h"
+#include "downloader/console/terminal_frame.h"
 #include "downloader/console/terminal_keys.h"
 #include "downloader/console/wake_pipe.h"
 
-// Shows the console in the controlling terminal (/dev/tty, ncursesw) and
-// takes its keys, on a thread of its own, whatever standard input and output
-// are. Ctrl+C, a hang-up, SIGTERM and the other signals that would end the
+// Shows the console in a terminal (ncursesw) and takes its keys, on a thread
+// of its own: the controlling terminal (/dev/tty) whatever standard input
+// and output are, or without one the terminal standard input or output is.
+// Ctrl+C, a hang-up, SIGTERM and the other signals that would end the
 // process are the console's end request; the terminal is given back on
 // every way out, fault signals included. A terminal smaller than the screen
 // shows the rows around the cursor.
@@ -29,8 +32,9 @@ class TerminalBackend : public ConsoleBackend {
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  // Throws std::runtime_error when there is no controlling terminal or it
-  // cannot be taken over.
+  // Throws NoTerminal when there is no terminal to run in, and
+  // std::runtime_error when its type cannot place the cursor or it cannot
+  // be taken over.
   void attach(Console& console) override;
   void detach() override;
   void idle() override;
@@ -48,9 +52,10 @@ class TerminalBackend : public ConsoleBackend {
   void close_terminal();
 
   Console* console_ = nullptr;
-  std::FILE* terminal_ = nullptr;  // /dev/tty, the screen's bytes
-  // /dev/tty again, without blocking, for the keys: another program reading
-  // the same terminal may take a byte between poll and read.
+  TerminalDevice device_;
+  std::FILE* terminal_ = nullptr;  // device_.screen, the screen's bytes
+  // device_.keys, whose reads never wait: another program reading the same
+  // terminal may take a byte between poll and read.
   std::FILE* input_ = nullptr;
   void* screen_ = nullptr;         // the curses SCREEN
   std::thread thread_;
@@ -62,6 +67,8 @@ class TerminalBackend : public ConsoleBackend {
   int colour_pair_ = 0;
   int cursor_shown_ = -1;  // what curs_set last asked for, -1 before the first draw
   int drawn_columns_ = 0;
+  TerminalFrame drawn_frame_;  // what the terminal's cells show of the screen
+  bool box_drawn_ = false;     // a box stands over drawn_frame_
   ModalBox box_;
 };
 

@@ -73,6 +73,8 @@ bool terminal_key(bool function_key, std::uint32_t value, TerminalKey& key) {
   return true;
 }
 
+bool terminal_end_key(bool function_key, std::uint32_t value) { return !function_key && value == 3; }
+
 bool terminal_alt_key(std::uint32_t value, TerminalKey& key) {
   if (value > 127) return false;
   const std::uint8_t scan = letter_scan_code(static_cast<char>(value));

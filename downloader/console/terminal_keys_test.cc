@@ -79,6 +79,12 @@ TEST(TerminalKeys, InputWithoutAConsoleKeyIsPassedOver) {
   }
 }
 
+TEST(TerminalKeys, OnlyCtrlCIsTheEndRequest) {
+  EXPECT_TRUE(terminal_end_key(false, 3));
+  EXPECT_FALSE(terminal_end_key(false, 4));  // Ctrl+D, a key
+  EXPECT_FALSE(terminal_end_key(true, 3));   // a curses key code, not the byte
+}
+
 // Escape and a letter in one go is Alt with that letter: the letter's code in
 // the event queue, the letter's scan code typed, so no line entry takes it.
 TEST(TerminalKeys, EscapeThenALetterIsAltWithTheLetter) {

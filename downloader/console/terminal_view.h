@@ -16,6 +16,7 @@ struct TerminalView {
   int columns = 0;      // screen columns shown, from column 1
   bool notice = false;  // the terminal's last row carries the size notice
   int last_row = 0;     // when not 0, the screen row on the view's last row
+  bool operator==(const TerminalView&) const = default;
 };
 
 // Sizes in cells; cursor_row counts from 1.

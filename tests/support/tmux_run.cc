@@ -161,6 +161,8 @@ void TmuxRun::resize(int columns, int rows) {
   rows_ = rows;
 }
 
+void TmuxRun::close_terminal() { run_command({"tmux", "-L", socket_, "kill-server"}); }
+
 std::vector<std::string> TmuxRun::screen() const {
   std::string text = run_command({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "0"});
   std::vector<std::string> rows;

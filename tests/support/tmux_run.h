@@ -59,6 +59,9 @@ class TmuxRun {
   void paste(const std::string& text);
   // The pane takes the new size, as a terminal window resized.
   void resize(int columns, int rows);
+  // The pane's terminal closes, as a terminal window closed: the server
+  // ends, and the pane's terminal hangs up.
+  void close_terminal();
 
   std::vector<std::string> screen() const;  // all rows, trailing blanks cut
   std::string row(int row) const;           // 1-based
