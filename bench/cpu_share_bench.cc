@@ -165,12 +165,21 @@ Share receiving_slowly(test::TmuxRun& run, int pid, const test::RunFolder& folde
 struct Receiving {
   Share program;
   Share cat;
+  std::vector<double> ratios;  // of each round
 };
+
+// A round's figures added to those of the rounds before.
+void add(Share& sum, const Share& s) {
+  sum.cpu_s += s.cpu_s;
+  sum.main_s += s.main_s;
+  sum.wall_s += s.wall_s;
+  sum.switches += s.switches;
+}
 
 // The program and cat take the same stream at the same time, each from a
 // tester of its own, so that both meet the machine in the same state: one
 // after the other, cat's figure alone went from 36 to 64 ms between runs.
-Receiving receiving_beside_cat(const SlowStream& stream) {
+Receiving receiving_round(const SlowStream& stream) {
   test::RunFolder folder;
   RemoveOnStop on_stop(folder.path());
   test::SimTester tester(folder, {.send = stream.sent, .baud = 28800, .timeout = 120});
@@ -195,6 +204,21 @@ Receiving receiving_beside_cat(const SlowStream& stream) {
   cat.join();
   require(cat_failed.empty(), cat_failed);
   return r;
+}
+
+// One round's ratio went from 1.2 to 2.6 between runs on a shared machine, cat's
+// own time alone from 75 to 160 ms: the figure is the rounds' sums.
+constexpr int receiving_rounds = 3;
+
+Receiving receiving_beside_cat(const SlowStream& stream) {
+  Receiving sum;
+  for (int round = 0; round < receiving_rounds; ++round) {
+    const Receiving r = receiving_round(stream);
+    add(sum.program, r.program);
+    add(sum.cat, r.cat);
+    sum.ratios.push_back(r.program.cpu_s / std::max(r.cat.cpu_s, 1e-6));
+  }
+  return sum;
 }
 
 Share closing_prompt() {
@@ -248,15 +272,18 @@ std::vector<Row> receiving_rows(const std::string& label, const SlowStream& stre
 // The goal of one stream: the program's processor time against cat's.
 bool receiving_goal(const std::string& label, const Receiving& r) {
   const double ratio = r.program.cpu_s / std::max(r.cat.cpu_s, 1e-6);
+  std::string rounds;
+  for (double each : r.ratios) rounds += (rounds.empty() ? "" : ", ") + fixed(each, 1);
   goal_line("processor time receiving " + label + " at 28800 baud", "<= 2 x cat",
             fixed(r.program.cpu_s * 1000, 1) + " ms against cat's " + fixed(r.cat.cpu_s * 1000, 1) +
-                " ms",
+                " ms over " + std::to_string(r.ratios.size()) + " rounds (" + rounds + " x cat)",
             fixed(ratio, 1) + " x cat", ratio <= 2);
   return ratio <= 2;
 }
 
 int main_bench() {
-  std::printf("processor share: 5 stretches of about %.0f s each\n", sample_s);
+  std::printf("processor share: 3 stretches of about %.0f s, and %d rounds of about %.0f s for each "
+              "of 2 streams\n", sample_s, receiving_rounds, receive_s);
   std::fflush(stdout);
   const Share waiting = waiting_for_data();
   const SlowStream certificate = certificate_stream();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "downloader/console/box_layout.h"
+#include "downloader/console/draw_pacing.h"
 #include "downloader/console/terminal_frame.h"
 #include "downloader/console/terminal_hang_up.h"
 #include "downloader/console/terminal_keys.h"
@@ -207,15 +208,12 @@ bool TerminalBackend::show_box(ModalBox::Content content) {
 void TerminalBackend::wake() { wake_.wake(); }
 
 // The thread sleeps until a key, a change of the screen or the box, a
-// resize or a signal wakes it; it draws at most once a frame. The frame is
-// short: a screen that changes all the time (a record count moving some
-// 25 times a second) is then drawn on the wake-ups of its changes, rarely on
-// a timer's, which costs the processor several times more.
+// resize or a signal wakes it, and draws when `DrawPacing` lets it; while it
+// holds, only a key wakes it.
 void TerminalBackend::run() {
-  using clock = std::chrono::steady_clock;
-  constexpr auto frame = std::chrono::milliseconds(10);
+  using clock = DrawPacing::Clock;
+  DrawPacing pacing(clock::now());
   constexpr int keys_per_batch = 256;
-  auto last_draw = clock::now() - frame;
   std::uint64_t drawn_generation = 0;
   std::uint64_t drawn_box = 0;
   bool drawn_once = false;
@@ -227,15 +225,11 @@ void TerminalBackend::run() {
   const int input = fileno(input_);
   bool more_keys = false;  // a full batch was read: curses may hold more
   while (!stop_.load()) {
-    int timeout = -1;
-    if (more_keys) {
-      timeout = 0;
-    } else if (draw_pending()) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(frame - (clock::now() - last_draw));
-      timeout = static_cast<int>(std::clamp<long>(left.count(), 0, frame.count()));
-    }
+    const auto now = clock::now();
+    const bool hold = !more_keys && pacing.holding(now);
+    const int timeout = more_keys ? 0 : pacing.sleep_ms(now, draw_pending());
     more_keys = false;
-    pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {input_open_ ? input : -1, POLLIN, 0}};
+    pollfd fds[2] = {{hold ? -1 : wake_.fd(), POLLIN, 0}, {input_open_ ? input : -1, POLLIN, 0}};
     int ready = poll(fds, 2, timeout);
     if (ready > 0 && (fds[0].revents & POLLIN) != 0) wake_.drain();
 
@@ -265,6 +259,7 @@ void TerminalBackend::run() {
         const int read_error = errno;
         if (after_escape) take_key(false, 27);
         more_keys = keys == keys_per_batch;
+        if (keys > 0) pacing.key(clock::now());
         closed = keys == 0 && read_reports_hang_up(read_error);
       }
       if (closed) {
@@ -277,11 +272,11 @@ void TerminalBackend::run() {
     if (EndSignals::arrived()) console_->request_end();
     if (console_->end_requested()) box_.answer(false);
 
-    if (draw_pending() && clock::now() - last_draw >= frame) {
+    if (draw_pending() && pacing.may_draw(clock::now())) {
       drawn_generation = console_->generation();
       drawn_box = box_.generation();
       draw();
-      last_draw = clock::now();
+      pacing.drawn(clock::now());
       drawn_once = true;
     }
   }
